@@ -1,0 +1,43 @@
+#include "core/fade.h"
+
+#include "core/startup.h"
+#include "core/timeline.h"
+#include "offscreen/quads.h"
+
+namespace {
+
+struct Fade {
+    float start = 0.0f;    // overlay opacity when the fade begins
+    float end = 0.0f;      // overlay opacity when it ends
+    float length = 0.0f;   // seconds
+    float timer = 0.0f;    // seconds still to run; <= 0: no fade active
+    float color[3] = {0.0f, 0.0f, 0.0f};
+};
+Fade state;
+
+}  // namespace
+
+void setFade(float start, float end, float seconds, float r, float g, float b)
+{
+    state.length = state.timer = seconds;
+    state.start = start;
+    state.end = end;
+    state.color[0] = r;
+    state.color[1] = g;
+    state.color[2] = b;
+}
+
+void fade()
+{
+    if (state.timer <= 0.0f) return;
+    state.timer -= timer_delta;
+    // May overshoot the end value by one frame; the colour pipeline clamps it.
+    float alpha = state.end + state.timer * (state.start - state.end) / state.length;
+    drawBlock(0, 0, screenWidth, screenHeight, state.color[0], state.color[1], state.color[2], alpha);
+}
+
+void fadeIn() { setFade(1.0f, 0.0f, 5.0f, 0, 0, 0); }
+void fadeOut() { setFade(0.0f, 1.0f, 5.0f, 0, 0, 0); }
+void fadeToWhite() { setFade(0.0f, 1.0f, 5.0f, 1, 1, 1); }
+void fadeFromWhite() { setFade(1.0f, 0.0f, 5.0f, 1, 1, 1); }
+void fadeStrobo() { setFade(1.0f, 0.0f, 0.1f, 1, 1, 1); }

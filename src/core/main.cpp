@@ -1,0 +1,63 @@
+// VORNE: start-up. Opens the window, loads the show, starts the music and
+// hands over to the toolkit's loop, which plays the timeline frame by frame.
+#include "assets/render_state.h"
+#include "core/gl.h"
+#include "core/startup.h"
+#include "core/timeline.h"
+
+#include <GL/freeglut.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+    std::atexit(shutdown);
+    initialize();
+    std::memset(kbdBuffer, 0, sizeof kbdBuffer);
+
+    // The toolkit gets a command line of its own, so toolkit options on the
+    // real one (a display, a geometry) have no effect.
+    char toolkitName[] = "test.exe";
+    char* toolkitArgv[] = {toolkitName, nullptr};
+    int toolkitArgc = 1;
+    glutInit(&toolkitArgc, toolkitArgv);
+
+    bool fullScreen = true;
+    readOptions(argc, argv, fullScreen);
+    screenWidth = defaultWidth;
+    screenHeight = defaultHeight;
+
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(static_cast<int>(screenWidth), static_cast<int>(screenHeight));
+    glutCreateWindow("win");
+    if (fullScreen) glutFullScreen();
+    glutSetCursor(GLUT_CURSOR_NONE);
+
+    GLenum result = glewInit();
+    if (result != GLEW_OK) FAIL("GLEW Error: %s\n", glewGetErrorString(result));
+    std::printf("Using GLEW %s\n", glewGetString(GLEW_VERSION));
+
+    glutDisplayFunc(demo_loop);
+    glutSetKeyRepeat(GLUT_KEY_REPEAT_OFF);
+    glutKeyboardFunc(kbdfunc);
+    glutSpecialFunc(specialfunc);
+    glutKeyboardUpFunc(kbdupfunc);
+    glutSpecialUpFunc(specialupfunc);
+    glutReshapeFunc(reshape);
+    glutIdleFunc(idlefunc);
+
+    SR::init();
+    SR::clear(0, 0, 0, 1);
+    glutSwapBuffers();
+
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+
+    demo_init();
+    glutMainLoop();
+
+    demo_shutdown();
+    return 0;
+}

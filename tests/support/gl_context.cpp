@@ -1,0 +1,85 @@
+#include "support/gl_context.h"
+
+#include "assets/render_state.h"
+#include "core/startup.h"
+
+#include <GL/freeglut.h>
+
+#include <cstdlib>
+
+namespace testgl {
+
+void ensureContext()
+{
+    static bool created = false;
+    if (!created) {
+        if (!std::getenv("DISPLAY")) {
+            ADD_FAILURE() << "drawing tests need an X display (run them under xvfb-run)";
+            std::exit(1);
+        }
+        char name[] = "vorne_tests";
+        char* argv[] = {name, nullptr};
+        int argc = 1;
+        glutInit(&argc, argv);
+        glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+        glutInitWindowSize(windowWidth, windowHeight);
+        glutCreateWindow("vorne test");
+        glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+        glutDisplayFunc([] {});
+        GLenum result = glewInit();
+        if (result != GLEW_OK) {
+            ADD_FAILURE() << "glewInit: " << glewGetErrorString(result);
+            std::exit(1);
+        }
+        // Let the window appear so its framebuffer holds what is drawn.
+        for (int i = 0; i < 10; i++) glutMainLoopEvent();
+        created = true;
+    }
+    screenWidth = windowWidth;
+    screenHeight = windowHeight;
+    glViewport(0, 0, windowWidth, windowHeight);
+    glReadBuffer(GL_BACK);
+    glDrawBuffer(GL_BACK);
+}
+
+std::array<uint8_t, 4> pixel(int x, int y)
+{
+    std::array<uint8_t, 4> rgba{};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+std::vector<uint8_t> readBack()
+{
+    std::vector<uint8_t> rgba(windowWidth * windowHeight * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, windowWidth, windowHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+bool isEnabled(GLenum cap)
+{
+    return glIsEnabled(cap) == GL_TRUE;
+}
+
+GLint getInt(GLenum name)
+{
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+}  // namespace testgl
+
+void GLTest::SetUp()
+{
+    testgl::ensureContext();
+    SR::init();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    SR::clear(0, 0, 0, 1);
+}

@@ -1,0 +1,39 @@
+// A real OpenGL context for drawing tests: one small double-buffered GLUT
+// window (RGBA, depth) on the test's X display, created on first use and
+// shared by every test of the process.
+#pragma once
+#include "core/gl.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace testgl {
+
+constexpr int windowWidth = 64;
+constexpr int windowHeight = 48;
+
+// Creates the window once (with the start-up's render state: SR::init and
+// modulate), sets screenWidth/screenHeight and the viewport to its size, and
+// makes its context current.
+void ensureContext();
+
+// RGBA bytes of one pixel of the back buffer, x from the left, y from the
+// bottom (OpenGL's window coordinates).
+std::array<uint8_t, 4> pixel(int x, int y);
+
+// The whole back buffer, rows bottom first, RGBA.
+std::vector<uint8_t> readBack();
+
+bool isEnabled(GLenum cap);
+GLint getInt(GLenum name);
+
+}  // namespace testgl
+
+// Base fixture for tests that draw: the context exists and the frame is
+// cleared to black with the start-up's state.
+#include <gtest/gtest.h>
+class GLTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+};
