@@ -1,0 +1,45 @@
+#include "assets/mesh.h"
+
+#include "core/gl.h"
+
+#include <cstddef>
+
+namespace {
+
+// Address of one field of the first vertex, for an interleaved array
+// pointer; null while the mesh has no vertex array.
+const void* firstField(const Vertex* vertices, size_t offset)
+{
+    return vertices ? reinterpret_cast<const char*>(vertices) + offset : nullptr;
+}
+
+}  // namespace
+
+// Draws with client arrays straight from the interleaved vertex array. A mesh
+// without a material draws nothing and leaves every state alone.
+void Mesh::render()
+{
+    if (!material) return;
+    bool twoSided = (flags & 1) != 0;
+    bool sendNormals = material->sphereMap != 0;
+    const GLsizei stride = sizeof(Vertex);
+
+    if (twoSided) glDisable(GL_CULL_FACE);
+    material->enable();
+
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (sendNormals) glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, stride, firstField(vertices, offsetof(Vertex, position)));
+    glTexCoordPointer(2, GL_FLOAT, stride, firstField(vertices, offsetof(Vertex, u)));
+    if (sendNormals) glNormalPointer(GL_FLOAT, stride, firstField(vertices, offsetof(Vertex, normal)));
+
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, indices);
+
+    if (sendNormals) glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+
+    material->disable();
+    if (twoSided) glEnable(GL_CULL_FACE);
+}
