@@ -1,0 +1,331 @@
+#include "synth.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace synth {
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+const double kTwoPi = 2.0 * kPi;
+
+uint32_t mix(uint32_t x)
+{
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
+}
+
+// Second-order filter section (direct form I), coefficients after the
+// usual bilinear-transform designs for low-, high- and band-pass.
+struct Biquad {
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+    enum Kind { LowPass, HighPass, BandPass };
+
+    void design(Kind kind, double freq, double q, double rate)
+    {
+        double w = kTwoPi * freq / rate;
+        double cw = std::cos(w), alpha = std::sin(w) / (2.0 * q);
+        double a0 = 1.0 + alpha;
+        switch (kind) {
+        case LowPass:
+            b0 = (1.0 - cw) / 2.0; b1 = 1.0 - cw; b2 = b0;
+            break;
+        case HighPass:
+            b0 = (1.0 + cw) / 2.0; b1 = -(1.0 + cw); b2 = b0;
+            break;
+        case BandPass:
+            b0 = alpha; b1 = 0.0; b2 = -alpha;
+            break;
+        }
+        b0 /= a0; b1 /= a0; b2 /= a0;
+        a1 = -2.0 * cw / a0;
+        a2 = (1.0 - alpha) / a0;
+    }
+
+    double operator()(double x)
+    {
+        double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1; x1 = x;
+        y2 = y1; y1 = y;
+        return y;
+    }
+};
+
+size_t frames(double seconds, double rate) { return size_t(seconds * rate + 0.5); }
+
+// Short linear ramps at both ends so that a one-shot sample neither clicks
+// when it starts nor when it stops.
+void taper(std::vector<double>& d, double rate, double inSeconds, double outSeconds)
+{
+    size_t in = std::min(d.size(), frames(inSeconds, rate));
+    size_t out = std::min(d.size(), frames(outSeconds, rate));
+    for (size_t i = 0; i < in; i++) d[i] *= double(i) / double(in);
+    for (size_t i = 0; i < out; i++) d[d.size() - 1 - i] *= double(i) / double(out);
+}
+
+// Six detuned square waves: the clangorous core of hats and cymbals.
+double metal(double t, double scale)
+{
+    static const double kFreqs[6] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
+    double s = 0.0;
+    for (double f : kFreqs) s += std::sin(kTwoPi * f * scale * t) >= 0.0 ? 1.0 : -1.0;
+    return s / 6.0;
+}
+
+Sound hat(uint32_t seed, double seconds, double decay)
+{
+    Sound s;
+    Biquad hp, bp;
+    hp.design(Biquad::HighPass, 7000.0, 0.7, s.rate);
+    bp.design(Biquad::BandPass, 10000.0, 0.9, s.rate);
+    size_t n = frames(seconds, s.rate);
+    for (size_t i = 0; i < n; i++) {
+        double t = double(i) / s.rate;
+        double raw = 0.6 * metal(t, 1.7) + 0.5 * noise(seed, uint32_t(i));
+        double x = hp(raw);
+        x = 0.6 * x + 0.8 * bp(x);
+        s.data.push_back(x * std::exp(-t / decay));
+    }
+    taper(s.data, s.rate, 0.0005, 0.01);
+    return s;
+}
+
+// Periodic tone from harmonic partials whose amplitudes may change during
+// the attack; from `attack` seconds on the amplitudes are fixed, so the
+// last `loopPeriods` periods form a seamless loop. The period is a whole
+// number of frames.
+template <class Amplitude>
+Sound harmonicTone(int period, double rate, double attack, int loopPeriods,
+                   double maxFreq, Amplitude amplitude)
+{
+    Sound s;
+    s.rate = rate;
+    double f0 = rate / period;
+    s.pitch = f0;
+    size_t attackFrames = (frames(attack, rate) / size_t(period) + 1) * size_t(period);
+    s.loopStart = attackFrames;
+    s.loopLength = size_t(period) * size_t(loopPeriods);
+    size_t n = s.loopStart + s.loopLength;
+    s.data.assign(n, 0.0);
+    int harmonics = int(maxFreq / f0);
+    for (size_t i = 0; i < n; i++) {
+        double t = double(std::min(i, attackFrames)) / rate;
+        double phase = kTwoPi * double(i % size_t(period)) / period;
+        double v = 0.0;
+        for (int k = 1; k <= harmonics; k++) v += amplitude(k, k * f0, t) * std::sin(k * phase);
+        s.data[i] = v;
+    }
+    return s;
+}
+
+// Two-pole low-pass magnitude with an optional resonant bump at `cutoff`.
+double lowPassGain(double f, double cutoff, double resonance)
+{
+    double r = f / cutoff;
+    double bump = 1.0 + resonance * std::exp(-(r - 1.0) * (r - 1.0) / 0.05);
+    return bump / std::sqrt(1.0 + r * r * r * r);
+}
+
+// A sustained looping voice built from detuned sawtooth partials. Every
+// partial is rounded to a whole number of cycles per loop, so the whole
+// sample loops without a seam; the rounding adds a faint shimmer.
+Sound detunedSaws(uint32_t seed, double pitch, double rate, double loopSeconds,
+                  const std::vector<double>& cents, double cutoff, double maxFreq,
+                  double squareMix)
+{
+    Sound s;
+    s.rate = rate;
+    s.pitch = pitch;
+    size_t n = frames(loopSeconds, rate);
+    s.loopStart = 0;
+    s.loopLength = n;
+    s.data.assign(n, 0.0);
+    double step = 1.0 / loopSeconds;
+    for (size_t v = 0; v < cents.size(); v++) {
+        double fv = pitch * std::pow(2.0, cents[v] / 1200.0);
+        for (int k = 1; k * fv < maxFreq; k++) {
+            double f = std::round(k * fv / step) * step;
+            double a = lowPassGain(f, cutoff, 0.0) / k;
+            if (k % 2 == 1) a *= 1.0 + squareMix;
+            double phase = kTwoPi * (0.5 + 0.5 * noise(seed + uint32_t(v), uint32_t(k)));
+            double w = kTwoPi * f / rate;
+            for (size_t i = 0; i < n; i++) s.data[i] += a * std::sin(w * double(i) + phase);
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+double noise(uint32_t seed, uint32_t index)
+{
+    uint32_t h = mix(index * 0x9E3779B9u + mix(seed + 0x51ED270Bu));
+    return double(h) / 2147483648.0 - 1.0;
+}
+
+Sound kick()
+{
+    Sound s;
+    size_t n = frames(0.5, s.rate);
+    double phase = 0.0;
+    Biquad click;
+    click.design(Biquad::HighPass, 2500.0, 0.7, s.rate);
+    for (size_t i = 0; i < n; i++) {
+        double t = double(i) / s.rate;
+        double f = 44.0 + 120.0 * std::exp(-t / 0.03) + 60.0 * std::exp(-t / 0.004);
+        phase += kTwoPi * f / s.rate;
+        double body = std::sin(phase) * std::exp(-t / 0.22);
+        double tick = click(noise(1, uint32_t(i))) * std::exp(-t / 0.003);
+        s.data.push_back(std::tanh(1.6 * body) + 0.35 * tick);
+    }
+    taper(s.data, s.rate, 0.0, 0.05);
+    return s;
+}
+
+Sound snare()
+{
+    Sound s;
+    size_t n = frames(0.35, s.rate);
+    Biquad hp, bp;
+    hp.design(Biquad::HighPass, 1200.0, 0.7, s.rate);
+    bp.design(Biquad::BandPass, 4500.0, 0.8, s.rate);
+    double phase1 = 0.0, phase2 = 0.0;
+    for (size_t i = 0; i < n; i++) {
+        double t = double(i) / s.rate;
+        phase1 += kTwoPi * (180.0 + 60.0 * std::exp(-t / 0.01)) / s.rate;
+        phase2 += kTwoPi * 330.0 / s.rate;
+        double tone = (0.8 * std::sin(phase1) + 0.4 * std::sin(phase2)) * std::exp(-t / 0.05);
+        double x = noise(2, uint32_t(i));
+        double rattle = (0.7 * hp(x) + 0.6 * bp(x)) * std::exp(-t / 0.15);
+        s.data.push_back(tone + rattle);
+    }
+    taper(s.data, s.rate, 0.0003, 0.03);
+    return s;
+}
+
+Sound closedHat() { return hat(3, 0.12, 0.03); }
+
+Sound openHat() { return hat(4, 0.6, 0.18); }
+
+Sound crash()
+{
+    Sound s;
+    s.rate = 32000.0;
+    size_t n = frames(2.2, s.rate);
+    Biquad hp, bp, hp2;
+    hp.design(Biquad::HighPass, 2500.0, 0.6, s.rate);
+    bp.design(Biquad::BandPass, 6000.0, 0.5, s.rate);
+    hp2.design(Biquad::HighPass, 400.0, 0.7, s.rate);
+    for (size_t i = 0; i < n; i++) {
+        double t = double(i) / s.rate;
+        double raw = 0.5 * metal(t, 2.9) + 0.4 * metal(t, 4.3) + 0.7 * noise(5, uint32_t(i));
+        double x = hp(raw);
+        x = 0.7 * x + 0.7 * bp(x);
+        double env = 0.75 * std::exp(-t / 0.55) + 0.5 * std::exp(-t / 0.06);
+        double body = hp2(noise(6, uint32_t(i))) * 0.25 * std::exp(-t / 0.05);
+        s.data.push_back((x + body) * env);
+    }
+    taper(s.data, s.rate, 0.0005, 0.4);
+    return s;
+}
+
+Sound tom()
+{
+    Sound s;
+    size_t n = frames(0.6, s.rate);
+    double phase = 0.0;
+    Biquad bp;
+    bp.design(Biquad::BandPass, 900.0, 1.0, s.rate);
+    for (size_t i = 0; i < n; i++) {
+        double t = double(i) / s.rate;
+        double f = 110.0 + 70.0 * std::exp(-t / 0.05);
+        phase += kTwoPi * f / s.rate;
+        double body = (std::sin(phase) + 0.25 * std::sin(2.0 * phase)) * std::exp(-t / 0.2);
+        double skin = bp(noise(7, uint32_t(i))) * std::exp(-t / 0.03);
+        s.data.push_back(std::tanh(1.3 * body) + 0.5 * skin);
+    }
+    taper(s.data, s.rate, 0.0002, 0.05);
+    return s;
+}
+
+// Noise swelling and rising in pitch, cut short at the end: a lead-in
+// that stops a quarter of a second before the downbeat it announces.
+Sound riser()
+{
+    Sound s;
+    s.rate = 32000.0;
+    size_t n = frames(1.75, s.rate);
+    Biquad bp;
+    for (size_t i = 0; i < n; i++) {
+        double u = double(i) / double(n);
+        if (i % 32 == 0) bp.design(Biquad::BandPass, 300.0 * std::pow(25.0, u), 1.5, s.rate);
+        double x = bp(noise(8, uint32_t(i)));
+        s.data.push_back(x * u * u * u);
+    }
+    taper(s.data, s.rate, 0.0, 0.01);
+    return s;
+}
+
+Sound bass()
+{
+    // Around C-2; a sawtooth whose low-pass closes quickly after the attack.
+    auto amplitude = [](int k, double f, double t) {
+        double cutoff = 380.0 + 2200.0 * std::exp(-t / 0.05);
+        double a = lowPassGain(f, cutoff, 0.8) / k;
+        if (k == 1) a += 0.7;  // sub weight
+        return a;
+    };
+    return harmonicTone(674, 44100.0, 0.3, 8, 9000.0, amplitude);
+}
+
+Sound pad()
+{
+    return detunedSaws(20, 261.6255653, 22050.0, 2.0, {-14.0, -6.0, 0.0, 7.0, 15.0},
+                       1800.0, 8000.0, 0.0);
+}
+
+Sound lead()
+{
+    return detunedSaws(30, 523.2511306, 44100.0, 1.0, {-6.0, 5.0}, 2400.0, 9000.0, 0.6);
+}
+
+Sound pluck()
+{
+    // Two-operator FM with a falling modulation index: bright attack,
+    // mellow ring.
+    Sound s;
+    s.pitch = 523.2511306;
+    size_t n = frames(1.2, s.rate);
+    for (size_t i = 0; i < n; i++) {
+        double t = double(i) / s.rate;
+        double index = 2.2 * std::exp(-t / 0.09) + 0.25;
+        double w = kTwoPi * s.pitch * t;
+        double v = std::sin(w + index * std::sin(w)) + 0.3 * std::sin(2.0 * w + 0.5 * index * std::sin(3.0 * w));
+        s.data.push_back(v * std::exp(-t / 0.35));
+    }
+    taper(s.data, s.rate, 0.001, 0.2);
+    return s;
+}
+
+std::vector<int16_t> quantise(const Sound& sound, double peak)
+{
+    double largest = 0.0;
+    for (double v : sound.data) largest = std::max(largest, std::fabs(v));
+    double scale = largest > 0.0 ? peak * 32767.0 / largest : 0.0;
+    std::vector<int16_t> out;
+    out.reserve(sound.data.size());
+    for (double v : sound.data) {
+        long q = std::lround(v * scale);
+        out.push_back(int16_t(std::clamp(q, -32767L, 32767L)));
+    }
+    return out;
+}
+
+}  // namespace synth

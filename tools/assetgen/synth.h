@@ -1,0 +1,42 @@
+// Sample synthesis for the music: drums, noises and pitched voices, built
+// from sines, integer-hash noise and simple filters. Everything here is
+// deterministic: the same call gives the same samples on every run.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace synth {
+
+// A synthesised sample. `pitch` is the frequency in Hz that the sample
+// sounds at when played at `rate` (0 for unpitched drums and noises).
+// A loop, if any, covers a whole number of waveform periods, so it repeats
+// without a seam.
+struct Sound {
+    std::vector<double> data;  // roughly -1..1
+    double rate = 44100.0;     // frames per second
+    double pitch = 0.0;        // Hz, 0 when unpitched
+    size_t loopStart = 0;      // frames
+    size_t loopLength = 0;     // frames, 0 = not looped
+};
+
+// Integer hash noise: a value in [-1, 1) for each (seed, index).
+double noise(uint32_t seed, uint32_t index);
+
+Sound kick();
+Sound snare();
+Sound closedHat();
+Sound openHat();
+Sound crash();
+Sound tom();
+Sound riser();
+Sound bass();
+Sound pad();
+Sound pluck();
+Sound lead();
+
+// Scales `sound` so that its largest magnitude is `peak` (of full scale)
+// and rounds it to 16-bit integers.
+std::vector<int16_t> quantise(const Sound& sound, double peak);
+
+}  // namespace synth
