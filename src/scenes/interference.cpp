@@ -1,19 +1,345 @@
 #include "scenes/interference.h"
 
+#include "assets/mesh.h"
 #include "assets/render_state.h"
+#include "assets/tga.h"
+#include "core/gl.h"
+#include "core/timeline.h"
 
-void inter_load() {}
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <string>
 
-// Not built yet: the frame stays black.
+const Interference waterSettings = [] {
+    Interference w;
+    w.sizeX = 64;
+    w.sizeY = 64;
+    w.waveSpeed = 20.0f;
+    w.waveFreqX = 11.3f;
+    w.waveFreqY = 12.0f;
+    w.waveAmp = 0.25f;
+    w.rippleSpeed = 10.0f;
+    w.rippleFreq = 18.3f;
+    w.rippleAmp = 0.3f;
+    return w;
+}();
+
+const InterferenceTunnel tunnelSettings = [] {
+    InterferenceTunnel w;
+    w.sizeX = 64;
+    w.sizeY = 64;
+    w.waveSpeed = 60.0f;
+    w.waveFreqX = 4.0f;
+    w.waveFreqY = 27.0f;
+    w.waveAmp = 0.5f;
+    w.rippleSpeed = 35.0f;
+    w.rippleFreq = 11.0f;
+    w.rippleAmp = 0.5f;
+    return w;
+}();
+
+namespace {
+
+// Columns are processed in blocks so that the per-column tables live on the
+// stack whatever the grid size; no frame allocates.
+constexpr int columnBlock = 128;
+
+// What the wave sum contributes at one vertex: the height h and the two
+// components of the surface gradient, scaled as the shading wants them.
+struct WaveSample {
+    float h, gx, gy;
+};
+
+// Terms of one plane wave that depend only on its phase a: sin a, and the
+// gradient factor freq * amp * cos a.
+struct WaveTerm {
+    double sine;
+    double grad;
+};
+
+WaveTerm waveTerm(double a, float freqTimesAmp)
+{
+    return {std::sin(a), freqTimesAmp * std::cos(a)};
+}
+
+// The ripple centred at the origin of (x, y) plus the two plane waves.
+// At the centre itself (r = 0) the ripple's gradient has no direction, so its
+// share of the gradient is dropped there; the height stays well defined.
+struct Ripple {
+    float freq, amp, waveAmp;  // rippleFreq, rippleAmp, waveAmp
+    float phase;               // t * rippleSpeed
+    float gradScale;           // rippleFreq * rippleAmp
+
+    WaveSample sample(float x, float y, WaveTerm w1, WaveTerm w2) const
+    {
+        float r = std::hypot(x, y);
+        float phi = r * freq + phase;
+        float sinPhi = std::sin(phi);
+        float cosPhi = std::cos(phi);
+        float k = r > 0.0f ? gradScale / r : 0.0f;
+        WaveSample s;
+        s.h = static_cast<float>(waveAmp * (w1.sine + w2.sine) + amp * sinPhi);
+        s.gx = static_cast<float>(-0.2 * (w1.grad + x * cosPhi * k));
+        s.gy = static_cast<float>(-0.2 * (w2.grad + y * cosPhi * k));
+        return s;
+    }
+};
+
+template <typename Surface>
+Ripple rippleOf(const Surface& w, float t)
+{
+    return {w.rippleFreq, w.rippleAmp, w.waveAmp, t * w.rippleSpeed, w.rippleFreq * w.rippleAmp};
+}
+
+// (gx, gy, 1) scaled to unit length.
+Vector unitNormal(float gx, float gy)
+{
+    float len = std::sqrt(gx * gx + gy * gy + 1.0f);
+    return {gx / len, gy / len, 1.0f / len};
+}
+
+// Phase offsets and ripple centre of the water at time t, blended by |sin t|
+// between their settings at 0 and at 1.
+struct WaterBlend {
+    float p1, p2;  // phase offsets of the two plane waves
+    float x0, y0;  // ripple centre in normalised grid coordinates
+};
+
+WaterBlend waterBlend(float t)
+{
+    float s = static_cast<float>(std::fabs(std::sin(static_cast<double>(t))));
+    float m = 1.0f - s;
+    return {static_cast<float>(0.1 * m - 0.2 * s), static_cast<float>(0.4 * m - 0.2 * s),
+            static_cast<float>(0.5 * m + 0.9 * s), static_cast<float>(0.6 * m + 0.1 * s)};
+}
+
+Material* loadEnvironmentMaterial(const char* path)
+{
+    std::string name = path;
+    Bitmap* bitmap = loadTexture(name.data());
+    Material* material = SR::createMaterial(bitmap, nullptr, 0);
+    material->sphereMap = 1;
+    bitmap->destroy();
+    delete bitmap;
+    return material;
+}
+
+void deleteMesh(Mesh*& mesh)
+{
+    if (!mesh) return;
+    mesh->destroy();
+    delete mesh;
+    mesh = nullptr;
+}
+
+// Clears to (0, 0, blue), sets the square perspective and a camera at
+// (0, 0, eyeZ) looking at the origin, and runs draw with the model-view
+// matrix pushed.
+template <typename Draw>
+void drawWithCamera(float blue, double eyeZ, Draw draw)
+{
+    SR::clear(0.0f, 0.0f, blue, 1.0f);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    SR::setPerspective(90.0f, 1.0f, 0.01f, 1000.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    gluLookAt(0.0, 0.0, eyeZ, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+    draw();
+    glPopMatrix();
+}
+
+struct InterferenceScene {
+    Interference water;
+    InterferenceTunnel tunnel;
+    Mesh* meshWater = nullptr;  // the water grid, sphere-mapped "data/waterenv.tga"
+    Mesh* mesh = nullptr;       // the tunnel tube, sphere-mapped "data/sphere.tga"
+};
+
+InterferenceScene scene;
+
+}  // namespace
+
+void Interference::init(MeshBase* m)
+{
+    assert(sizeX >= 2 && sizeY >= 2);
+    const int nx = sizeX, ny = sizeY;
+    m->create(nx * ny, 2 * (nx - 1) * (ny - 1));
+    const float du = 1.0f / nx, dv = 1.0f / ny;
+    float v = -0.5f;
+    for (int i = 0; i < ny; i++) {
+        float u = -0.5f;
+        for (int j = 0; j < nx; j++) {
+            m->addVertex({10.0f * u, 10.0f * v, 0.0f}, {0.0f, 1.0f, 0.0f}, u + 0.5f, v + 0.5f);
+            u += du;
+        }
+        v += dv;
+    }
+    for (int i = 0; i < ny - 1; i++) {
+        for (int j = 0; j < nx - 1; j++) {
+            int a = i * nx + j, b = a + 1, c = a + nx, d = c + 1;
+            m->addTriangle(d, c, a);
+            m->addTriangle(a, b, d);
+        }
+    }
+    surface = m;
+}
+
+// Rows outer, columns inner, so the vertex array is written in order. The
+// running sums give every row the same column values, so everything that
+// depends only on the column (and the time) is computed once per block of
+// columns, everything that depends only on the row once per row and block.
+void Interference::update(float t)
+{
+    const int nx = sizeX, ny = sizeY;
+    const WaterBlend blend = waterBlend(t);
+    const Ripple ripple = rippleOf(*this, t);
+    const double wavePhase = static_cast<double>(t) * waveSpeed;
+    const float gradX = waveFreqX * waveAmp, gradY = waveFreqY * waveAmp;
+    const float stepX = 1.0f / nx, stepY = 1.0f / ny;
+    const float stepWx = waveFreqX / nx, stepWy = waveFreqY / ny;
+    Vertex* vertices = surface->vertices;
+
+    float X = -blend.x0, wx = 0.0f;
+    for (int j0 = 0; j0 < nx; j0 += columnBlock) {
+        const int count = std::min(columnBlock, nx - j0);
+        float colX[columnBlock];
+        WaveTerm colWave[columnBlock];
+        for (int c = 0; c < count; c++) {
+            colX[c] = X;
+            colWave[c] = waveTerm(wx + wavePhase + blend.p1, gradX);
+            X += stepX;
+            wx += stepWx;
+        }
+        float Y = -blend.y0, wy = 0.0f;
+        for (int i = 0; i < ny; i++) {
+            const WaveTerm rowWave = waveTerm(wy + wavePhase + blend.p2, gradY);
+            Vertex* row = vertices + i * nx + j0;
+            for (int c = 0; c < count; c++) {
+                WaveSample s = ripple.sample(colX[c], Y, colWave[c], rowWave);
+                row[c].position.z = s.h;
+                row[c].normal = unitNormal(s.gx, s.gy);
+            }
+            Y += stepY;
+            wy += stepWy;
+        }
+    }
+}
+
+void Interference::render(float t)
+{
+    update(t);
+    surface->render();
+}
+
+void InterferenceTunnel::init(MeshBase* m)
+{
+    assert(sizeX >= 2 && sizeY >= 2);
+    const int nx = sizeX, ny = sizeY;
+    m->create(nx * ny, 2 * (nx - 1) * (ny - 1));
+    const float da = static_cast<float>(2.0 * M_PI / nx), ds = 1.0f / nx, dw = 1.0f / ny;
+    float w = -0.5f;
+    for (int i = 0; i < ny; i++) {
+        float a = 0.0f, s = 0.0f;
+        for (int j = 0; j < nx; j++) {
+            m->addVertex({10.0f * std::cos(a), 10.0f * std::sin(a), 100.0f * w},
+                         {0.0f, 1.0f, 0.0f}, s, w + 0.5f);
+            a += da;
+            s += ds;
+        }
+        w += dw;
+    }
+    for (int i = 0; i < ny - 1; i++) {
+        for (int j = 0; j < nx - 1; j++) {
+            int a = i * nx + j, b = a + 1, c = a + nx, d = c + 1;
+            m->addTriangle(a, c, d);
+            m->addTriangle(b, a, d);
+        }
+    }
+    surface = m;
+}
+
+// Rings outer, columns inner, so the vertex array is written in order. The
+// angle terms and the first wave depend only on the column, the second wave
+// only on the ring; each is computed once per block of columns or per ring.
+void InterferenceTunnel::update(float t)
+{
+    const int nx = sizeX, ny = sizeY;
+    const Ripple ripple = rippleOf(*this, t);
+    const double wavePhase = static_cast<double>(t) * waveSpeed;
+    const float gradX = waveFreqX * waveAmp, gradY = waveFreqY * waveAmp;
+    const float stepLambda = 1.0f / (nx - 1), stepMu = waveFreqX / (nx - 1);
+    const float stepY = 1.0f / ny, stepWy = waveFreqY / ny;
+    Vertex* vertices = surface->vertices;
+
+    float lambda = -0.5f, mu = 0.0f;
+    for (int j0 = 0; j0 < nx; j0 += columnBlock) {
+        const int count = std::min(columnBlock, nx - j0);
+        float colSin[columnBlock], colCos[columnBlock];
+        WaveTerm colWave[columnBlock];
+        for (int c = 0; c < count; c++) {
+            float theta = static_cast<float>(2.0 * M_PI * lambda);
+            colSin[c] = std::sin(theta);
+            colCos[c] = std::cos(theta);
+            double q = std::sin(2.0 * M_PI * mu);
+            colWave[c] = waveTerm(wavePhase + q + 0.1, gradX);
+            lambda += stepLambda;
+            mu += stepMu;
+        }
+        float Y = -0.6f, wy = 0.0f;
+        for (int i = 0; i < ny; i++) {
+            const WaveTerm ringWave = waveTerm(wy + wavePhase + 0.4, gradY);
+            Vertex* ring = vertices + i * nx + j0;
+            for (int c = 0; c < count; c++) {
+                const float S = colSin[c], C = colCos[c];
+                WaveSample s = ripple.sample(S, Y, colWave[c], ringWave);
+                Vector e = unitNormal(s.gx, s.gy);
+                float radius = 10.0f - 2.0f * s.h;
+                ring[c].position.x = C * radius;
+                ring[c].position.y = S * radius;
+                ring[c].normal = {C * e.x + S * e.y, C * e.y - S * e.x, e.z};
+            }
+            Y += stepY;
+            wy += stepWy;
+        }
+    }
+}
+
+void InterferenceTunnel::render(float t)
+{
+    update(t);
+    surface->render();
+}
+
+void inter_load()
+{
+    scene.mesh = new Mesh;
+    scene.mesh->material = loadEnvironmentMaterial("data/sphere.tga");
+    scene.meshWater = new Mesh;
+    scene.meshWater->material = loadEnvironmentMaterial("data/waterenv.tga");
+    scene.water = waterSettings;
+    scene.water.init(scene.meshWater);
+    scene.tunnel = tunnelSettings;
+    scene.tunnel.init(scene.mesh);
+}
+
 void inter_water_render()
 {
-    SR::clear(0, 0, 0, 1);
+    const float t = timer_float * 0.075f;
+    drawWithCamera(0.0f, 4.1, [t] { scene.water.render(t); });
 }
 
-// Not built yet: the frame stays black.
 void inter_tunnel_render()
 {
-    SR::clear(0, 0, 0, 1);
+    const float t = timer_float * 0.1f;
+    drawWithCamera(0.01f, 4.0, [t] { scene.tunnel.render(t); });
 }
 
-void inter_exit() {}
+void inter_exit()
+{
+    deleteMesh(scene.mesh);
+    deleteMesh(scene.meshWater);
+}

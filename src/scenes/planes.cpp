@@ -1,19 +1,142 @@
 #include "scenes/planes.h"
 
 #include "assets/render_state.h"
+#include "assets/tga.h"
+#include "core/gl.h"
+#include "core/timeline.h"
 
-void alpha_load() {}
+#include <cassert>
+#include <cmath>
+#include <string>
 
-// Not built yet: the frame stays black.
+namespace {
+
+planes::State scene;
+
+constexpr float farthest = 250.0f;  // depth at which a copy reappears
+constexpr float speed = 50.0f;      // units per second towards the camera
+
+Material* loadMaterial(const char* path)
+{
+    std::string name = path;
+    Bitmap* bitmap = loadTexture(name.data());
+    Material* material = SR::createMaterial(bitmap, nullptr, 0);
+    bitmap->destroy();
+    delete bitmap;
+    return material;
+}
+
+void deletePlane()
+{
+    if (!scene.plane) return;
+    scene.plane->destroy();
+    delete scene.plane;
+    scene.plane = nullptr;
+}
+
+// Moves a copy towards the camera by one frame. Once it has passed depth 0 it
+// goes back to the far end, once per frame; a copy at exactly 0 stays there
+// until a later frame moves it past.
+void advance(float& depth, float delta)
+{
+    depth -= speed * delta;
+    if (depth < 0.0f) depth += farthest;
+}
+
+// Invisible at both ends of the flight, fully opaque half-way.
+float opacity(float depth)
+{
+    return static_cast<float>(std::fabs(std::sin(M_PI * depth / farthest)));
+}
+
+// Camera at distance 0.2 from the z axis, one unit before the origin, looking
+// along +z and rolled by `roll` radians about the view axis.
+void setRollingCamera(double roll)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    SR::setPerspective(90.0f, 1.0f, 0.01f, 1000.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    gluLookAt(0.2 * std::sin(roll), 0.2 * std::cos(roll), -1.0, 0.0, 0.0, 0.0, std::sin(roll),
+              std::cos(roll), 0.0);
+}
+
+// Moves and draws the copies, farthest slot first, added onto the frame with
+// their opacity as alpha and no depth test.
+void drawPlanes()
+{
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    for (int k = planes::count - 1; k >= 0; k--) {
+        float& depth = scene.plane_pos[k];
+        advance(depth, timer_delta);
+        glPushMatrix();
+        glTranslatef(0.0f, 0.0f, depth);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glColor4f(1.0f, 1.0f, 1.0f, opacity(depth));
+        scene.plane->render();
+        glPopMatrix();
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+}
+
+}  // namespace
+
+const planes::State& planes::state()
+{
+    return scene;
+}
+
+// A second call replaces the square (and its material) with a new one.
+void planes_init()
+{
+    deletePlane();
+    scene.plane = new Mesh;
+    scene.plane->create(4, 2);
+    const Vector normal = {0.0f, 0.0f, 1.0f};
+    int a = scene.plane->addVertex({-100.0f, 100.0f, 0.0f}, normal, 0.0f, 0.0f);
+    int b = scene.plane->addVertex({100.0f, 100.0f, 0.0f}, normal, 1.0f, 0.0f);
+    int c = scene.plane->addVertex({-100.0f, -100.0f, 0.0f}, normal, 0.0f, 1.0f);
+    int d = scene.plane->addVertex({100.0f, -100.0f, 0.0f}, normal, 1.0f, 1.0f);
+    scene.plane->addTriangle(b, a, c);
+    scene.plane->addTriangle(c, d, b);
+    for (int i = 0; i < planes::count; i++) scene.plane_pos[i] = 50.0f * i;
+    scene.plane->flags |= 1;
+}
+
+void alpha_load()
+{
+    planes_init();
+    scene.plane->material = loadMaterial("data/waterenv.tga");
+    scene.mat2 = loadMaterial("data/darkwall.tga");
+}
+
+// Assumes planes_init has run.
 void alpha_render()
 {
-    SR::clear(0, 0, 0, 1);
+    assert(scene.plane);
+    scene.timer += 0.2f * timer_delta;
+    SR::clear(0.0f, 0.0f, 0.0f, 1.0f);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    setRollingCamera(scene.timer);
+    drawPlanes();
+    glPopMatrix();
 }
 
-// Not built yet: the frame stays black.
+// The same flight with the second texture, which the square keeps afterwards.
 void alpha_render2()
 {
-    SR::clear(0, 0, 0, 1);
+    assert(scene.plane);
+    scene.plane->material = scene.mat2;
+    alpha_render();
 }
 
-void alpha_exit() {}
+void alpha_exit()
+{
+    deletePlane();
+}
