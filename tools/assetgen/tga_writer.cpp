@@ -1,0 +1,52 @@
+#include "tga_writer.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace assetgen {
+
+uint8_t quantise(float value)
+{
+    if (!(value > 0.0f)) return 0;
+    if (value >= 1.0f) return 255;
+    return static_cast<uint8_t>(std::lround(value * 255.0f));
+}
+
+std::vector<uint8_t> encodeTGA(const Image& image)
+{
+    const int depth = image.alpha ? 32 : 24;
+    std::vector<uint8_t> out(18, 0);
+    out[2] = 2;  // uncompressed true colour
+    out[12] = uint8_t(image.width & 0xFF);
+    out[13] = uint8_t(image.width >> 8);
+    out[14] = uint8_t(image.height & 0xFF);
+    out[15] = uint8_t(image.height >> 8);
+    out[16] = uint8_t(depth);
+    out[17] = image.alpha ? 8 : 0;  // alpha bits; origin bits clear (lower left)
+    out.reserve(out.size() + size_t(image.width) * size_t(image.height) * size_t(depth / 8));
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const float* p = image.at(x, y);
+            out.push_back(quantise(p[2]));
+            out.push_back(quantise(p[1]));
+            out.push_back(quantise(p[0]));
+            if (image.alpha) out.push_back(quantise(p[3]));
+        }
+    }
+    return out;
+}
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::printf("assetgen: cannot create '%s'\n", path.c_str());
+        return false;
+    }
+    const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
+    const bool ok = (std::fclose(f) == 0) && written == bytes.size();
+    if (!ok) std::printf("assetgen: cannot write '%s'\n", path.c_str());
+    return ok;
+}
+
+}  // namespace assetgen
