@@ -155,13 +155,13 @@ Colour seaSky(Dir d)
 {
     const double el = elevation(d);
     const float up = float(std::fmax(0.0, el) / (kPi / 2));
-    Colour sky = mix({0.78f, 0.92f, 1.0f}, {0.06f, 0.28f, 0.66f}, std::pow(up, 0.55f));
+    Colour sky = mix({0.5f, 0.7f, 0.9f}, {0.03f, 0.16f, 0.5f}, std::pow(up, 0.5f));
     if (d.y > 0.0) {
         const double k = 1.0 / (d.y + 0.1);
         const float n = fbm(float(d.x * k * 1.6 + 3.0), float(d.z * k * 1.6 + 5.0), 6, 41u);
         const float cloud = smoothstep(0.5f, 0.68f, n) * float(std::fmin(1.0, d.y * 5.0 + 0.2));
         const float shade = smoothstep(0.5f, 0.8f, n);
-        sky = mix(sky, mix(Colour{1.0f, 1.0f, 1.0f}, Colour{0.62f, 0.7f, 0.82f}, shade), cloud);
+        sky = mix(sky, mix(Colour{0.92f, 0.94f, 0.97f}, Colour{0.42f, 0.5f, 0.64f}, shade), cloud);
     }
     const float down = float(std::fmax(0.0, -el) / (kPi / 2));
     Colour sea = mix({0.1f, 0.42f, 0.52f}, {0.0f, 0.05f, 0.13f}, std::pow(down, 0.5f));
@@ -171,10 +171,10 @@ Colour seaSky(Dir d)
         sea = sea + Colour{0.6f, 0.9f, 1.0f} * (smoothstep(0.6f, 0.85f, n) * 0.45f * (1.0f - down));
     }
     Colour c = mix(sea, sky, smoothstep(-0.008f, 0.008f, float(el)));
-    c = c + Colour{0.9f, 0.97f, 1.0f} * (0.45f * float(std::exp(-(el / 0.03) * (el / 0.03))));
+    c = c + Colour{0.85f, 0.95f, 1.0f} * (0.3f * float(std::exp(-(el / 0.03) * (el / 0.03))));
     const Dir sun = normalised(0.18, 0.30, 0.94);
     c = c + Colour{1.0f, 0.95f, 0.8f} * (3.0f * spot(d, sun, 2500.0, 120.0, 0.25f));
-    c = c + Colour{1.0f, 0.85f, 0.6f} * (0.25f * spot(d, sun, 6.0, 6.0, 0.0f));
+    c = c + Colour{1.0f, 0.85f, 0.6f} * (0.15f * spot(d, sun, 6.0, 6.0, 0.0f));
     return c;
 }
 
