@@ -41,7 +41,8 @@ const int kEnding = 1200;  // 150.0 s  calm ending, silent before 170 s
 
 const int kEffectPanning = 0x08;
 const int kEffectSpeed = 0x0F;
-const int kEffectExtended = 0x0E;  // E-commands; 0xC0 | ticks = note cut
+const int kEffectExtended = 0x0E;  // parameter kNoteCut | ticks: cut the note
+const int kNoteCut = 0xC0;
 
 // ---------------------------------------------------------------------
 // Score: the whole song as one grid of cells, split into patterns later.
@@ -72,7 +73,10 @@ public:
     }
 
     // Unpitched instruments are played at middle C, their recorded rate.
-    void hit(int row, int channel, int instrument, int volume) { play(row, channel, 60, instrument, volume); }
+    void hit(int row, int channel, int instrument, int volume)
+    {
+        play(row, channel, 60, instrument, volume);
+    }
 
     // Releases the channel's note, unless a note already starts there.
     void off(int row, int channel)
@@ -82,12 +86,12 @@ public:
         if (c.note == 0) c.note = 97;
     }
 
-    // Changes the volume of a held note.
-    void volume(int row, int channel, int volume)
+    // Changes the volume of a held note to `level` (0..64).
+    void volume(int row, int channel, int level)
     {
         if (row < 0 || row >= kRows) return;
         XmCell& c = at(row, channel);
-        if (c.volume == 0) c.volume = uint8_t(0x10 + std::clamp(volume, 0, 64));
+        if (c.volume == 0) c.volume = uint8_t(0x10 + std::clamp(level, 0, 64));
     }
 
     const std::vector<XmCell>& cells() const { return cells_; }
@@ -206,7 +210,6 @@ enum class BassStyle {
 
 void bassLine(Score& s, const std::vector<Span>& spans, BassStyle style, int volume)
 {
-    const int cut = (kEffectExtended << 8) | 0xC4;  // cut after 4 ticks
     for (const Span& span : spans) {
         int root = bassNote(*span.chord);
         for (int r = 0; r < span.length; r++) {
@@ -226,7 +229,7 @@ void bassLine(Score& s, const std::vector<Span>& spans, BassStyle style, int vol
                 if (r % 4 == 2)
                     s.play(row, kBass, beatRow == 14 ? root + 12 : root, iBass, volume);
                 else if (r % 4 == 3)
-                    s.play(row, kBass, root, iBass, volume - 16, cut >> 8, cut & 0xFF);
+                    s.play(row, kBass, root, iBass, volume - 16, kEffectExtended, kNoteCut | 4);
                 else if (r % 4 == 0)
                     s.off(row, kBass);
                 break;
@@ -234,7 +237,7 @@ void bassLine(Score& s, const std::vector<Span>& spans, BassStyle style, int vol
                 static const int kOctave[16] = {0, 0, 12, 0, 0, 12, 0, 0, 0, 0, 12, 0, 0, 12, 0, 12};
                 int accent = (beatRow % 4 == 0) ? 0 : (beatRow % 2 == 0 ? 6 : 12);
                 s.play(row, kBass, root + kOctave[beatRow], iBass, volume - accent,
-                       kEffectExtended, 0xC5);
+                       kEffectExtended, kNoteCut | 5);
                 break;
             }
             }

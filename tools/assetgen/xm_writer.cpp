@@ -70,7 +70,7 @@ void packCell(Out& out, const XmCell& c)
     if (c.param) out.u8(c.param);
 }
 
-void writePattern(Out& out, const XmPattern& p, int channels)
+void writePattern(Out& out, const XmPattern& p, [[maybe_unused]] int channels)
 {
     assert(p.rows >= 1 && p.rows <= 256);
     assert(p.cells.size() == size_t(p.rows) * size_t(channels));
