@@ -45,12 +45,6 @@ namespace {
 // stack whatever the grid size; no frame allocates.
 constexpr int columnBlock = 128;
 
-// What the wave sum contributes at one vertex: the height h and the two
-// components of the surface gradient, scaled as the shading wants them.
-struct WaveSample {
-    float h, gx, gy;
-};
-
 // Terms of one plane wave that depend only on its phase a: sin a, and the
 // gradient factor freq * amp * cos a.
 struct WaveTerm {
@@ -63,26 +57,57 @@ WaveTerm waveTerm(double a, float freqTimesAmp)
     return {std::sin(a), freqTimesAmp * std::cos(a)};
 }
 
+// The first plane wave and the ripple coordinate of each column of a block.
+struct Columns {
+    float x[columnBlock];       // ripple coordinate across the row
+    double sine[columnBlock];   // sin a1
+    double grad[columnBlock];   // waveFreqX * waveAmp * cos a1
+};
+
+// The wave sum along one row of a block: height and the two components of
+// the surface gradient, scaled as the shading wants them.
+struct RowSamples {
+    float h[columnBlock];
+    float gx[columnBlock];
+    float gy[columnBlock];
+};
+
+// sqrt(x^2 + y^2) rounded once to float, without the library call; the same
+// arithmetic as the C library's hypotf for finite arguments. It is 0 only
+// when x and y are both 0.
+inline float hypot(float x, float y)
+{
+    return static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
+}
+
 // The ripple centred at the origin of (x, y) plus the two plane waves.
-// At the centre itself (r = 0) the ripple's gradient has no direction, so its
-// share of the gradient is dropped there; the height stays well defined.
 struct Ripple {
     float freq, amp, waveAmp;  // rippleFreq, rippleAmp, waveAmp
     float phase;               // t * rippleSpeed
     float gradScale;           // rippleFreq * rippleAmp
 
-    WaveSample sample(float x, float y, WaveTerm w1, WaveTerm w2) const
+    // Samples the columns of a block at ripple coordinate y, the row's
+    // second plane wave w2. The passes keep the square roots and divisions
+    // apart from the library sines, so the compiler vectorises them. At the
+    // centre (r = 0, hence x = y = 0) the ripple's gradient has no direction:
+    // k stays finite there and its share, x * cos(phi) * k, is 0.
+    void sampleRow(const Columns& cols, int count, float y, WaveTerm w2, RowSamples& out) const
     {
-        float r = std::hypot(x, y);
-        float phi = r * freq + phase;
-        float sinPhi = std::sin(phi);
-        float cosPhi = std::cos(phi);
-        float k = r > 0.0f ? gradScale / r : 0.0f;
-        WaveSample s;
-        s.h = static_cast<float>(waveAmp * (w1.sine + w2.sine) + amp * sinPhi);
-        s.gx = static_cast<float>(-0.2 * (w1.grad + x * cosPhi * k));
-        s.gy = static_cast<float>(-0.2 * (w2.grad + y * cosPhi * k));
-        return s;
+        float phi[columnBlock], k[columnBlock], sinPhi[columnBlock], cosPhi[columnBlock];
+        for (int c = 0; c < count; c++) {
+            float r = hypot(cols.x[c], y);
+            phi[c] = r * freq + phase;
+            k[c] = gradScale / (r > 0.0f ? r : 1.0f);
+        }
+        for (int c = 0; c < count; c++) {
+            sinPhi[c] = std::sin(phi[c]);
+            cosPhi[c] = std::cos(phi[c]);
+        }
+        for (int c = 0; c < count; c++) {
+            out.h[c] = static_cast<float>(waveAmp * (cols.sine[c] + w2.sine) + amp * sinPhi[c]);
+            out.gx[c] = static_cast<float>(-0.2 * (cols.grad[c] + cols.x[c] * cosPhi[c] * k[c]));
+            out.gy[c] = static_cast<float>(-0.2 * (w2.grad + y * cosPhi[c] * k[c]));
+        }
     }
 };
 
@@ -206,22 +231,23 @@ void Interference::update(float t)
     float X = -blend.x0, wx = 0.0f;
     for (int j0 = 0; j0 < nx; j0 += columnBlock) {
         const int count = std::min(columnBlock, nx - j0);
-        float colX[columnBlock];
-        WaveTerm colWave[columnBlock];
+        Columns cols;
         for (int c = 0; c < count; c++) {
-            colX[c] = X;
-            colWave[c] = waveTerm(wx + wavePhase + blend.p1, gradX);
+            const WaveTerm w1 = waveTerm(wx + wavePhase + blend.p1, gradX);
+            cols.x[c] = X;
+            cols.sine[c] = w1.sine;
+            cols.grad[c] = w1.grad;
             X += stepX;
             wx += stepWx;
         }
         float Y = -blend.y0, wy = 0.0f;
         for (int i = 0; i < ny; i++) {
-            const WaveTerm rowWave = waveTerm(wy + wavePhase + blend.p2, gradY);
+            RowSamples s;
+            ripple.sampleRow(cols, count, Y, waveTerm(wy + wavePhase + blend.p2, gradY), s);
             Vertex* row = vertices + i * nx + j0;
             for (int c = 0; c < count; c++) {
-                WaveSample s = ripple.sample(colX[c], Y, colWave[c], rowWave);
-                row[c].position.z = s.h;
-                row[c].normal = unitNormal(s.gx, s.gy);
+                row[c].position.z = s.h[c];
+                row[c].normal = unitNormal(s.gx[c], s.gy[c]);
             }
             Y += stepY;
             wy += stepWy;
@@ -278,26 +304,27 @@ void InterferenceTunnel::update(float t)
     float lambda = -0.5f, mu = 0.0f;
     for (int j0 = 0; j0 < nx; j0 += columnBlock) {
         const int count = std::min(columnBlock, nx - j0);
-        float colSin[columnBlock], colCos[columnBlock];
-        WaveTerm colWave[columnBlock];
+        Columns cols;  // x holds sin(theta), the ripple coordinate around the tube
+        float cosTheta[columnBlock];
         for (int c = 0; c < count; c++) {
             float theta = static_cast<float>(2.0 * M_PI * lambda);
-            colSin[c] = std::sin(theta);
-            colCos[c] = std::cos(theta);
-            double q = std::sin(2.0 * M_PI * mu);
-            colWave[c] = waveTerm(wavePhase + q + 0.1, gradX);
+            cols.x[c] = std::sin(theta);
+            cosTheta[c] = std::cos(theta);
+            const WaveTerm w1 = waveTerm(wavePhase + std::sin(2.0 * M_PI * mu) + 0.1, gradX);
+            cols.sine[c] = w1.sine;
+            cols.grad[c] = w1.grad;
             lambda += stepLambda;
             mu += stepMu;
         }
         float Y = -0.6f, wy = 0.0f;
         for (int i = 0; i < ny; i++) {
-            const WaveTerm ringWave = waveTerm(wy + wavePhase + 0.4, gradY);
+            RowSamples s;
+            ripple.sampleRow(cols, count, Y, waveTerm(wy + wavePhase + 0.4, gradY), s);
             Vertex* ring = vertices + i * nx + j0;
             for (int c = 0; c < count; c++) {
-                const float S = colSin[c], C = colCos[c];
-                WaveSample s = ripple.sample(S, Y, colWave[c], ringWave);
-                Vector e = unitNormal(s.gx, s.gy);
-                float radius = 10.0f - 2.0f * s.h;
+                const float S = cols.x[c], C = cosTheta[c];
+                const Vector e = unitNormal(s.gx[c], s.gy[c]);
+                const float radius = 10.0f - 2.0f * s.h[c];
                 ring[c].position.x = C * radius;
                 ring[c].position.y = S * radius;
                 ring[c].normal = {C * e.x + S * e.y, C * e.y - S * e.x, e.z};
