@@ -27,6 +27,7 @@ Parsed parse(std::vector<std::string> args)
 }
 
 struct OptionCase {
+    const char* name;
     std::vector<std::string> args;
     bool fullScreen;
     bool nosound;
@@ -36,6 +37,11 @@ struct OptionCase {
 void PrintTo(const OptionCase& c, std::ostream* os)
 {
     for (const std::string& a : c.args) *os << '"' << a << "\" ";
+}
+
+std::string caseName(const ::testing::TestParamInfo<OptionCase>& info)
+{
+    return info.param.name;
 }
 
 class OptionsTable : public ::testing::TestWithParam<OptionCase> {};
@@ -53,19 +59,20 @@ TEST_P(OptionsTable, SetsExactlyWhatTheArgumentsSay)
 INSTANTIATE_TEST_SUITE_P(
     Options, OptionsTable,
     ::testing::Values(
-        OptionCase{{}, true, false, 800, 600},
-        OptionCase{{"-win"}, false, false, 800, 600},
-        OptionCase{{"-nosound"}, true, true, 800, 600},
-        OptionCase{{"-lores"}, true, false, 640, 480},
-        OptionCase{{"-medres"}, true, false, 800, 600},
-        OptionCase{{"-hires"}, true, false, 1024, 768},
-        OptionCase{{"-wide"}, true, false, 1280, 800},
+        OptionCase{"None", {}, true, false, 800, 600},
+        OptionCase{"Win", {"-win"}, false, false, 800, 600},
+        OptionCase{"NoSound", {"-nosound"}, true, true, 800, 600},
+        OptionCase{"Lores", {"-lores"}, true, false, 640, 480},
+        OptionCase{"Medres", {"-medres"}, true, false, 800, 600},
+        OptionCase{"Hires", {"-hires"}, true, false, 1024, 768},
+        OptionCase{"Wide", {"-wide"}, true, false, 1280, 800},
         // The last size option wins; the others combine freely.
-        OptionCase{{"-win", "-lores", "-hires"}, false, false, 1024, 768},
-        OptionCase{{"-wide", "-nosound", "-lores", "-win"}, false, true, 640, 480},
+        OptionCase{"LastSizeWins", {"-win", "-lores", "-hires"}, false, false, 1024, 768},
+        OptionCase{"AllCombine", {"-wide", "-nosound", "-lores", "-win"}, false, true, 640, 480},
         // Near misses match nothing and are ignored silently.
-        OptionCase{{"-Win", "--win", "-win ", "-nosounds", "-NOSOUND", "-hire", "wide", ""},
-                   true, false, 800, 600}));
+        OptionCase{"NearMissesIgnored", {"-Win", "--win", "-win ", "-nosounds", "-NOSOUND", "-hire", "wide", ""},
+                   true, false, 800, 600}),
+    caseName);
 
 TEST(Options, DebugIsOnBeforeAndAfterItsOption)
 {

@@ -52,7 +52,7 @@ ChildResult runInChild(const std::function<void()>& body)
 }
 
 ChildResult runProgram(const std::string& dir, const std::vector<std::string>& args,
-                       const std::vector<std::string>& env)
+                       const std::vector<std::string>& env, bool withStderr)
 {
     std::fflush(stdout);
     int fds[2];
@@ -61,6 +61,7 @@ ChildResult runProgram(const std::string& dir, const std::vector<std::string>& a
     if (pid == 0) {
         close(fds[0]);
         dup2(fds[1], STDOUT_FILENO);
+        if (withStderr) dup2(fds[1], STDERR_FILENO);
         close(fds[1]);
         if (chdir(dir.c_str()) != 0) _exit(127);
         for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));

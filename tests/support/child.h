@@ -15,6 +15,7 @@ struct ChildResult {
 ChildResult runInChild(const std::function<void()>& body);
 
 // Runs a program with arguments, in the working directory `dir`, with extra
-// environment entries ("NAME=value"), and collects its standard output.
+// environment entries ("NAME=value"), and collects its standard output (and
+// its standard error too, when `withStderr` is set).
 ChildResult runProgram(const std::string& dir, const std::vector<std::string>& args,
-                       const std::vector<std::string>& env = {});
+                       const std::vector<std::string>& env = {}, bool withStderr = false);

@@ -5,6 +5,8 @@
 
 #include <GL/freeglut.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace testgl {
@@ -31,8 +33,15 @@ void ensureContext()
             ADD_FAILURE() << "glewInit: " << glewGetErrorString(result);
             std::exit(1);
         }
-        // Let the window appear so its framebuffer holds what is drawn.
-        for (int i = 0; i < 10; i++) glutMainLoopEvent();
+        // Wait until the window is mapped: before that its framebuffer may
+        // not keep what is drawn.
+        static bool visible = false;
+        glutWindowStatusFunc([](int state) { visible = state != GLUT_HIDDEN; });
+        for (int i = 0; i < 500 && !visible; i++) {
+            glutMainLoopEvent();
+            usleep(10000);
+        }
+        glutWindowStatusFunc(nullptr);
         created = true;
     }
     screenWidth = windowWidth;

@@ -1,0 +1,192 @@
+#include "core/timeline.h"
+
+#include "assets/render_state.h"
+#include "core/fade.h"
+#include "core/startup.h"
+#include "scenes/interference.h"
+#include "scenes/metaballs.h"
+#include "scenes/planes.h"
+#include "scenes/stripes.h"
+#include "scenes/volumes.h"
+#include "support/gl_context.h"
+
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// A virtual wall clock, in microseconds past an arbitrary origin.
+long long fakeMicros = 0;
+
+void fakeClock(long& seconds, long& microseconds)
+{
+    const long long base = 1700000000LL * 1000000 + 123456;  // not on a whole second
+    long long t = base + fakeMicros;
+    seconds = static_cast<long>(t / 1000000);
+    microseconds = static_cast<long>(t % 1000000);
+}
+
+int swaps = 0;
+void countSwap() { swaps++; }
+
+// Loads the show as start-up does, without sound, at virtual time 0.
+class Timeline : public GLTest {
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        NOSOUND = true;
+        fakeMicros = 0;
+        setTimeSource(fakeClock);
+        frameSwap = countSwap;
+        swaps = 0;
+        demo_init();
+    }
+    void TearDown() override
+    {
+        setTimeSource(nullptr);
+        frameSwap = glutSwapBuffers;
+    }
+    void frameAt(double seconds)
+    {
+        fakeMicros = std::llround(seconds * 1e6);
+        demo_loop();
+    }
+};
+
+TEST(TimelineTable, IsOrderedAndEndsWithTheOnlyEmptyEntryAt170)
+{
+    for (int i = 1; i < eventCount; i++) EXPECT_LE(eventList[i - 1].time, eventList[i].time) << i;
+    for (int i = 0; i < eventCount - 1; i++) EXPECT_NE(eventList[i].func, nullptr) << i;
+    EXPECT_EQ(eventList[75].time, 170.0f);
+    EXPECT_EQ(eventList[75].func, nullptr);
+    // Spot checks across the show.
+    EXPECT_EQ(eventList[0].func, fadeIn);
+    EXPECT_EQ(eventList[1].func, volumes_render);
+    EXPECT_EQ(eventList[34].func, alpha_render);
+    EXPECT_EQ(eventList[41].func, nelk_blur);
+    EXPECT_EQ(eventList[56].func, fadeToWhite);
+    EXPECT_EQ(eventList[59].func, alpha_render2);
+    EXPECT_EQ(eventList[62].func, meta_blur);
+    EXPECT_EQ(eventList[67].time, 138.5f);
+    EXPECT_EQ(eventList[68].func, inter_tunnel_render);
+    EXPECT_EQ(eventList[74].func, volumes_render);
+}
+
+TEST(Clock, FirstReadingIsZeroWhateverTheWallClockSays)
+{
+    fakeMicros = 5000000000LL;  // the program has "run" for a long time
+    setTimeSource(fakeClock);
+    EXPECT_EQ(currentTime(), 0);
+    fakeMicros += 999;  // 0.999 ms: truncated toward zero
+    EXPECT_EQ(currentTime(), 0);
+    fakeMicros += 1;
+    EXPECT_EQ(currentTime(), 1);
+    fakeMicros += 170000000 - 1000 + 1500;  // fractions of a millisecond are kept until the end
+    EXPECT_EQ(currentTime(), 170001);
+    setTimeSource(nullptr);
+}
+
+TEST_F(Timeline, InitStartsTheClockAtZero)
+{
+    EXPECT_EQ(eventIndex, 0);
+    EXPECT_EQ(timer_current, 0);
+    EXPECT_EQ(timer_last, 0);
+}
+
+TEST_F(Timeline, FirstFrameTakesEntryZeroAndEachFrameOneEntry)
+{
+    frameAt(0.016);
+    EXPECT_EQ(eventIndex, 1);
+    EXPECT_EQ(eventFunc, fadeIn);
+    EXPECT_EQ(eventLength, 0.0f);
+    EXPECT_EQ(swaps, 1);
+    EXPECT_EQ(timer_current, 16);
+    EXPECT_FLOAT_EQ(timer_delta, 0.016f);
+
+    frameAt(0.032);
+    EXPECT_EQ(eventFunc, volumes_render);
+    EXPECT_EQ(eventIndex, 2);
+    EXPECT_EQ(eventLength, 7.0f);
+
+    frameAt(6.999);
+    EXPECT_EQ(eventIndex, 2);
+    EXPECT_EQ(swaps, 3);
+}
+
+TEST_F(Timeline, StallTakesDueEntriesOneFrameEach)
+{
+    frameAt(0.0);
+    frameAt(0.02);
+    frameAt(5.0);
+    ASSERT_EQ(eventFunc, volumes_render);
+    frameAt(8.0);  // a 3-second stall crossing 7.0
+    EXPECT_EQ(eventFunc, fadeStrobo);
+    EXPECT_EQ(eventStart, 7.0f);
+    EXPECT_EQ(eventLength, 0.0f);
+    EXPECT_FLOAT_EQ(timer_delta, 3.0f);
+    frameAt(8.02);
+    EXPECT_EQ(eventFunc, volumes_render);
+    EXPECT_EQ(eventStart, 7.0f);
+    EXPECT_EQ(eventEnd, 10.5f);
+    EXPECT_EQ(eventLength, 3.5f);
+    frameAt(8.04);
+    EXPECT_EQ(eventIndex, 4);
+}
+
+TEST_F(Timeline, AfterTheEndNothingIsDrawnOrSwapped)
+{
+    int frames = 0;
+    while (eventIndex < eventCount) {
+        frameAt(171.0 + frames * 0.01);
+        ASSERT_LT(++frames, 1000);
+    }
+    EXPECT_EQ(frames, eventCount);  // one entry per frame, even after a long stall
+    EXPECT_EQ(eventFunc, nullptr);
+    EXPECT_EQ(swaps, eventCount - 1);
+
+    // Mark the back buffer; frames after the end leave it alone.
+    SR::clear(0.0f, 1.0f, 0.0f, 1.0f);
+    for (int i = 0; i < 100; i++) frameAt(172.0 + i);
+    EXPECT_EQ(eventIndex, eventCount);
+    EXPECT_EQ(swaps, eventCount - 1);
+    EXPECT_EQ(timer_current, 271000);
+    auto p = testgl::pixel(testgl::windowWidth / 2, testgl::windowHeight / 2);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[1], 255);
+}
+
+TEST(Random, StaysInItsRangeAndAveragesAsMean)
+{
+    std::srand(1);
+    for (int i = 0; i < 1000; i++) {
+        float r = random2(-300.0f, 300.0f);
+        ASSERT_GE(r, -300.0f);
+        ASSERT_LT(r, 300.0f);
+        float reversed = random2(1.0f, -1.0f);
+        ASSERT_LE(reversed, 1.0f);
+        ASSERT_GT(reversed, -1.0f);
+    }
+    std::srand(7);
+    float sum = 0.0f;
+    for (int i = 0; i < 4; i++) sum += random2(2.0f, 6.0f);
+    std::srand(7);
+    EXPECT_FLOAT_EQ(gaussRandom(2.0f, 6.0f, 4), sum / 4);
+}
+
+TEST(Random, IsTheSameOnEveryRun)
+{
+    std::srand(1);  // the C library's default seed: the demo never seeds
+    float first = random2(0.0f, 1.0f);
+    std::srand(1);
+    EXPECT_EQ(random2(0.0f, 1.0f), first);
+    // rand() * 2^-31 of the first value of the default sequence.
+    std::srand(1);
+    double expected = std::rand() * 4.656612873077393e-10;
+    EXPECT_FLOAT_EQ(first, static_cast<float>(expected));
+}
+
+}  // namespace
