@@ -8,10 +8,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
 
+// Materials live until the process ends in the program; tests free theirs.
+using MaterialPtr = std::unique_ptr<Material>;
 using testgl::isEnabled;
 using testgl::getInt;
 
@@ -33,12 +36,12 @@ Bitmap* makeBitmap(unsigned w, unsigned h, unsigned bpp, F color)
     return b;
 }
 
-Material* solidMaterial(uint8_t r, uint8_t g, uint8_t b)
+MaterialPtr solidMaterial(uint8_t r, uint8_t g, uint8_t b)
 {
     Bitmap* image = makeBitmap(1, 1, 24, [&](unsigned, unsigned) {
         return std::array<uint8_t, 4>{r, g, b, 255};
     });
-    Material* m = SR::createMaterial(image, nullptr, 0);
+    MaterialPtr m{SR::createMaterial(image, nullptr, 0)};
     delete image;
     return m;
 }
@@ -84,13 +87,13 @@ TEST_F(MaterialTest, CreateUploadsEachGivenImageAndKeepsTheBlendMode)
     Bitmap* a = makeBitmap(2, 1, 24, [](unsigned, unsigned) { return std::array<uint8_t, 4>{}; });
     Bitmap* b = makeBitmap(1, 2, 32, [](unsigned, unsigned) { return std::array<uint8_t, 4>{}; });
 
-    Material* none = SR::createMaterial(nullptr, nullptr, 1);
+    MaterialPtr none{SR::createMaterial(nullptr, nullptr, 1)};
     EXPECT_EQ(none->texture0, 0u);
     EXPECT_EQ(none->texture1, 0u);
     EXPECT_EQ(none->blendMode, 1u);
     EXPECT_EQ(none->sphereMap, 0u);
 
-    Material* both = SR::createMaterial(a, b, 0);
+    MaterialPtr both{SR::createMaterial(a, b, 0)};
     EXPECT_TRUE(glIsTexture(both->texture0));
     EXPECT_TRUE(glIsTexture(both->texture1));
     EXPECT_NE(both->texture0, both->texture1);
@@ -109,7 +112,7 @@ TEST_F(MaterialTest, CreateUploadsEachGivenImageAndKeepsTheBlendMode)
 
 TEST_F(MaterialTest, AdditiveBlendingIsSwitchedOnAndOffButTheFunctionStays)
 {
-    Material* m = SR::createMaterial(nullptr, nullptr, 1);
+    MaterialPtr m{SR::createMaterial(nullptr, nullptr, 1)};
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     m->enable();
     EXPECT_TRUE(isEnabled(GL_BLEND));
@@ -123,7 +126,7 @@ TEST_F(MaterialTest, AdditiveBlendingIsSwitchedOnAndOffButTheFunctionStays)
 
 TEST_F(MaterialTest, OpaqueMaterialLeavesBlendStateAlone)
 {
-    Material* m = SR::createMaterial(nullptr, nullptr, 0);
+    MaterialPtr m{SR::createMaterial(nullptr, nullptr, 0)};
     for (bool blendOn : {false, true}) {
         SCOPED_TRACE(blendOn ? "blend on before" : "blend off before");
         if (blendOn) glEnable(GL_BLEND);
@@ -140,7 +143,7 @@ TEST_F(MaterialTest, OpaqueMaterialLeavesBlendStateAlone)
 
 TEST_F(MaterialTest, SphereMappingSwitchesTextureGenerationOnAndOff)
 {
-    Material* m = solidMaterial(255, 255, 255);
+    MaterialPtr m{solidMaterial(255, 255, 255)};
     m->enable();
     EXPECT_FALSE(isEnabled(GL_TEXTURE_GEN_S));
     EXPECT_FALSE(isEnabled(GL_TEXTURE_GEN_T));
@@ -166,8 +169,8 @@ TEST_F(MaterialTest, SphereMappingSwitchesTextureGenerationOnAndOff)
 
 TEST_F(MaterialTest, MaterialWithoutTextureKeepsTheBoundOne)
 {
-    Material* textured = solidMaterial(10, 20, 30);
-    Material* bare = SR::createMaterial(nullptr, nullptr, 0);
+    MaterialPtr textured{solidMaterial(10, 20, 30)};
+    MaterialPtr bare{SR::createMaterial(nullptr, nullptr, 0)};
     textured->enable();
     bare->enable();
     EXPECT_EQ(getInt(GL_TEXTURE_BINDING_2D), static_cast<GLint>(textured->texture0));
@@ -185,13 +188,13 @@ TEST_F(MeshRenderTest, TexturedQuadShowsTheBitmapBottomRowFirst)
         return std::array<uint8_t, 4>{uint8_t(x * 4), uint8_t(y * 5), uint8_t(255 - x * 2), 255};
     };
     Bitmap* image = makeBitmap(w, h, 24, color);
-    Material* material = SR::createMaterial(image, nullptr, 0);
+    MaterialPtr material{SR::createMaterial(image, nullptr, 0)};
     delete image;
     glColor4f(1, 1, 1, 1);
 
     Mesh mesh;
     makeQuad(mesh, true);
-    mesh.material = material;
+    mesh.material = material.get();
     mesh.render();
 
     std::vector<uint8_t> rgba = testgl::readBack();
@@ -222,7 +225,7 @@ TEST_F(MeshRenderTest, SphereMappedDrawSendsTheVertexNormals)
     Bitmap* image = makeBitmap(2, 1, 24, [](unsigned x, unsigned) {
         return x == 0 ? std::array<uint8_t, 4>{255, 0, 0, 255} : std::array<uint8_t, 4>{0, 255, 0, 255};
     });
-    Material* material = SR::createMaterial(image, nullptr, 0);
+    MaterialPtr material{SR::createMaterial(image, nullptr, 0)};
     delete image;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -244,7 +247,7 @@ TEST_F(MeshRenderTest, SphereMappedDrawSendsTheVertexNormals)
         SR::clear(0, 0, 0, 1);
         Mesh mesh;
         makeQuad(mesh, true, c.arrayNormal);
-        mesh.material = material;
+        mesh.material = material.get();
         glNormal3f(c.currentNormal.x, c.currentNormal.y, c.currentNormal.z);
         mesh.render();
         for (auto [x, y] : {std::pair{32, 24}, {2, 2}, {61, 45}}) {
@@ -263,13 +266,13 @@ TEST_F(MeshRenderTest, SphereMappedDrawSendsTheVertexNormals)
 // current normal instead.
 TEST_F(MeshRenderTest, PlainDrawSendsNoNormals)
 {
-    Material* material = solidMaterial(255, 255, 255);
+    MaterialPtr material{solidMaterial(255, 255, 255)};
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
     glNormal3f(0, 0, 1);
     Mesh mesh;
     makeQuad(mesh, true, {0, 0, -1});
-    mesh.material = material;
+    mesh.material = material.get();
     glNormalPointer(GL_FLOAT, 0, nullptr);
     mesh.render();
     glDisable(GL_LIGHTING);
@@ -300,13 +303,13 @@ class MeshCullTest : public GLTest, public ::testing::WithParamInterface<CullCas
 TEST_P(MeshCullTest, TwoSidedMeshesTurnCullingOffOnlyForTheDraw)
 {
     const CullCase& c = GetParam();
-    Material* material = solidMaterial(255, 255, 255);
+    MaterialPtr material{solidMaterial(255, 255, 255)};
     if (c.cullBefore) glEnable(GL_CULL_FACE);
     else glDisable(GL_CULL_FACE);
     Mesh mesh;
     makeQuad(mesh, false);
     mesh.flags = c.flags;
-    mesh.material = material;
+    mesh.material = material.get();
     mesh.render();
     EXPECT_EQ(litPixels() > 0, c.drawsClockwiseQuad);
     // A two-sided draw always leaves culling on; a one-sided one leaves it alone.
@@ -338,13 +341,13 @@ TEST_F(MeshRenderTest, MeshWithoutMaterialDrawsNothingAndChangesNothing)
 
 TEST_F(MeshRenderTest, EmptyMeshDrawsNothing)
 {
-    Material* material = solidMaterial(255, 255, 255);
+    MaterialPtr material{solidMaterial(255, 255, 255)};
     Mesh fresh;
-    fresh.material = material;
+    fresh.material = material.get();
     fresh.render();
     Mesh sized;
     sized.create(0, 0);
-    sized.material = material;
+    sized.material = material.get();
     sized.render();
     EXPECT_EQ(litPixels(), 0);
     sized.destroy();
