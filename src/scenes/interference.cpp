@@ -182,6 +182,9 @@ struct InterferenceScene {
     InterferenceTunnel tunnel;
     Mesh* meshWater = nullptr;  // the water grid, sphere-mapped "data/waterenv.tga"
     Mesh* mesh = nullptr;       // the tunnel tube, sphere-mapped "data/sphere.tga"
+    // The meshes' materials, kept until the process ends (after inter_exit too).
+    Material* waterMaterial = nullptr;
+    Material* tunnelMaterial = nullptr;
 };
 
 InterferenceScene scene;
@@ -344,9 +347,9 @@ void InterferenceTunnel::render(float t)
 void inter_load()
 {
     scene.mesh = new Mesh;
-    scene.mesh->material = loadEnvironmentMaterial("data/sphere.tga");
+    scene.mesh->material = scene.tunnelMaterial = loadEnvironmentMaterial("data/sphere.tga");
     scene.meshWater = new Mesh;
-    scene.meshWater->material = loadEnvironmentMaterial("data/waterenv.tga");
+    scene.meshWater->material = scene.waterMaterial = loadEnvironmentMaterial("data/waterenv.tga");
     scene.water = waterSettings;
     scene.water.init(scene.meshWater);
     scene.tunnel = tunnelSettings;

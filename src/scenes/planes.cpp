@@ -92,7 +92,7 @@ const planes::State& planes::state()
     return scene;
 }
 
-// A second call replaces the square (and its material) with a new one.
+// A second call replaces the square with a new one, without a material.
 void planes_init()
 {
     deletePlane();
@@ -112,7 +112,7 @@ void planes_init()
 void alpha_load()
 {
     planes_init();
-    scene.plane->material = loadMaterial("data/waterenv.tga");
+    scene.plane->material = scene.mat1 = loadMaterial("data/waterenv.tga");
     scene.mat2 = loadMaterial("data/darkwall.tga");
 }
 

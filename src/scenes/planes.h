@@ -11,6 +11,7 @@ constexpr int count = 5;
 // second timeline slot continues the motion of the first.
 struct State {
     Mesh* plane = nullptr;     // the square, drawn once per copy; two-sided
+    Material* mat1 = nullptr;  // "data/waterenv.tga", the square's first material
     Material* mat2 = nullptr;  // "data/darkwall.tga", put on plane by alpha_render2
     float plane_pos[count] = {};  // z of each copy, wrapped into 0..250
     float timer = 0.0f;        // camera roll, radians; 0.2 per second of drawn frames

@@ -138,13 +138,14 @@ protected:
 TEST_F(PlanesScene, SecondRenderSwitchesToTheSecondMaterialForGood)
 {
     const planes::State& s = planes::state();
-    ASSERT_NE(s.plane->material, nullptr);
+    ASSERT_NE(s.mat1, nullptr);
     ASSERT_NE(s.mat2, nullptr);
-    EXPECT_NE(s.plane->material, s.mat2);
+    EXPECT_EQ(s.plane->material, s.mat1);
+    EXPECT_NE(s.mat1, s.mat2);
     EXPECT_EQ(s.plane->material->sphereMap, 0u);
     EXPECT_EQ(s.mat2->blendMode, 0u);
     frame(0.02f);
-    EXPECT_NE(s.plane->material, s.mat2);
+    EXPECT_EQ(s.plane->material, s.mat1);
     frame(0.02f, alpha_render2);
     EXPECT_EQ(s.plane->material, s.mat2);
     frame(0.02f);
