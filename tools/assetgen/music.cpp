@@ -321,9 +321,13 @@ void leadOff(Score& s, int row)
 }
 
 // Drums, bar by bar from `from` to `to`.
+// Kick on every beat; every fourth bar pushes into the next with an extra
+// kick on the last off-beat.
 void fourFloor(Score& s, int from, int to, int volume)
 {
     for (int row = from; row < to; row += 4) s.hit(row, kKick, iKick, volume);
+    for (int bar = from; bar + kBar <= to; bar += kBar)
+        if ((bar - from) / kBar % 4 == 3) s.hit(bar + 14, kKick, iKick, volume - 14);
 }
 
 void halfTime(Score& s, int from, int to, int volume)
