@@ -103,7 +103,7 @@ TEST(AssetGenerator, ImagesDecodeToWhatWasDrawn)
         EXPECT_EQ(file[0], 0) << "image ID";
         EXPECT_EQ(file[1], 0) << "colour map";
         EXPECT_EQ(file[2], 2) << "image type";
-        EXPECT_EQ(file[17] & 0x30, 0) << "origin at the lower left";
+        EXPECT_EQ(file[17] & 0x30, image.topFirst ? 0x20 : 0) << "origin bits";
         EXPECT_EQ(depth, image.alpha ? 32u : 24u);
         EXPECT_TRUE(powerOfTwo(width) && powerOfTwo(height)) << width << "x" << height;
         EXPECT_EQ(width, unsigned(image.width));

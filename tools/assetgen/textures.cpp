@@ -334,6 +334,9 @@ Image makeTitle()
 {
     const int w = 512, h = 256;
     Image img(w, h, false);
+    // The title is drawn with texture row 0 at the top of the screen, so
+    // its rows are stored top first.
+    img.topFirst = true;
     const float bigH = 96, bigGap = 26, smallH = 24, smallGap = 9;
     const float bigTop = 54, smallTop = 178;
     const std::vector<Segment> big =

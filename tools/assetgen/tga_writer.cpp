@@ -22,7 +22,9 @@ std::vector<uint8_t> encodeTGA(const Image& image)
     out[14] = uint8_t(image.height & 0xFF);
     out[15] = uint8_t(image.height >> 8);
     out[16] = uint8_t(depth);
-    out[17] = image.alpha ? 8 : 0;  // alpha bits; origin bits clear (lower left)
+    // Alpha bits, and the origin: the demo decodes rows in file order whatever
+    // this says, so it only tells other viewers which way is up.
+    out[17] = uint8_t((image.alpha ? 8 : 0) | (image.topFirst ? 0x20 : 0));
     out.reserve(out.size() + size_t(image.width) * size_t(image.height) * size_t(depth / 8));
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {

@@ -13,6 +13,7 @@ struct Image {
     int width = 0;             // pixels, a power of two
     int height = 0;            // pixels, a power of two
     bool alpha = false;        // written as 32 bits per pixel when set, else 24
+    bool topFirst = false;     // row 0 is the top of the picture (origin bit set)
     std::vector<float> rgba;   // width * height * 4 floats
 
     Image(int w, int h, bool withAlpha)
@@ -25,7 +26,7 @@ struct Image {
 uint8_t quantise(float value);
 
 // The file bytes: an 18-byte header (no image ID, no colour map, type 2,
-// lower-left origin) followed by the rows in image order, each pixel blue,
+// lower-left origin, or upper-left for topFirst images) followed by the rows in image order, each pixel blue,
 // green, red and, for 32 bits, alpha.
 std::vector<uint8_t> encodeTGA(const Image& image);
 
