@@ -1,0 +1,53 @@
+// The sound library behind the show's music: tracker modules (FMUSIC_) and
+// sampled streams (FSOUND_Stream_) mixed into one stereo output that plays in
+// the background on the audio device's own thread.
+//
+// Every call is made from one thread. Nothing is printed and no call fails
+// loudly: without an output device everything works in silence, and a file
+// that cannot be read gives a null handle that every call accepts and that
+// plays nothing.
+#pragma once
+
+// Opaque handles; the library owns what they point to until they are freed.
+struct FMUSIC_MODULE;
+struct FSOUND_STREAM;
+
+// Opens the output: `mixrate` frames per second, stereo, 32-bit float
+// samples, blocks of about 1024 frames. The channel count and flags are
+// accepted and not used: every loaded module and stream has a voice of its
+// own. Returns false if no output device could be opened; the library is
+// usable all the same and plays silence. A second call does nothing.
+bool FSOUND_Init(int mixrate, int maxsoftwarechannels, unsigned int flags);
+
+// Stops everything and shuts the output down. Handles stay valid (and
+// silent) until they are freed or closed.
+void FSOUND_Close();
+
+// Reads the whole module file (any format the module decoder knows) and
+// returns a handle that is not playing yet, or null if the file is missing,
+// unreadable or no module.
+FMUSIC_MODULE* FMUSIC_LoadSong(const char* name);
+
+// Starts the module from its beginning on the next block of output and
+// returns at once. It plays once; after its end the output is silent.
+bool FMUSIC_PlaySong(FMUSIC_MODULE* mod);
+
+// Stops the module and releases it. Accepts null.
+bool FMUSIC_FreeSong(FMUSIC_MODULE* mod);
+
+// Opens a sampled sound file (WAV, FLAC, Ogg Vorbis, MP3, ... as the file
+// decoder reads them) for playback from disk in blocks. The mode flags are
+// accepted and not used; the whole file is played (offset and length are
+// not used either). Returns null if the file cannot be opened or decoded.
+FSOUND_STREAM* FSOUND_Stream_Open(const char* name, unsigned int mode, int offset, int length);
+
+// Starts the stream from its beginning, converted to the output's rate and
+// to stereo. The channel argument is not used. Returns the stream's voice
+// number, or -1 for a null stream.
+int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream);
+
+// Stops the stream; it can be played again. Accepts null.
+bool FSOUND_Stream_Stop(FSOUND_STREAM* stream);
+
+// Stops the stream, closes its file and releases it. Accepts null.
+bool FSOUND_Stream_Close(FSOUND_STREAM* stream);
