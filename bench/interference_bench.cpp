@@ -31,8 +31,9 @@ void frames(benchmark::State& state, const Surface& settings, float step)
     }
     const double vertices = static_cast<double>(grid.mesh.vertexCount);
     state.SetItemsProcessed(state.iterations() * grid.mesh.vertexCount);
-    state.counters["ns/vertex"] = benchmark::Counter(
-        vertices * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Seconds per vertex, printed with an SI prefix (e.g. "15.6ns").
+    state.counters["per_vertex"] = benchmark::Counter(
+        vertices, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void waterUpdate(Interference& w, float t) { w.update(t); }
