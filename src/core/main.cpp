@@ -22,6 +22,7 @@ int main(int argc, char** argv)
     char toolkitName[] = "test.exe";
     char* toolkitArgv[] = {toolkitName, nullptr};
     int toolkitArgc = 1;
+    glutInitErrorFunc(toolkitError);
     glutInit(&toolkitArgc, toolkitArgv);
 
     bool fullScreen = true;

@@ -38,6 +38,17 @@ void FAIL(const char* format, ...)
     std::exit(-1);
 }
 
+void toolkitError(const char* format, va_list args)
+{
+    const char prefix[] = "GLUT Error: ";
+    std::strcpy(error_msg, prefix);
+    size_t used = sizeof prefix - 1;
+    std::vsnprintf(error_msg + used, sizeof error_msg - used, format, args);
+    used = std::strlen(error_msg);
+    if (used + 1 < sizeof error_msg) std::strcpy(error_msg + used, "\n");
+    std::exit(-1);
+}
+
 namespace {
 
 struct SizeOption {

@@ -1,6 +1,7 @@
 // Process-wide window, sound and key state, the command line, the toolkit
 // callbacks and the exit message that every way out of the process prints.
 #pragma once
+#include <cstdarg>
 #include <cstdint>
 
 extern float defaultWidth;   // window width chosen by the command line, pixels
@@ -19,6 +20,10 @@ void shutdown();
 // and ends the process with status 255. The text is printed by shutdown().
 [[noreturn]] void FAIL(const char* format, ...)
     __attribute__((format(printf, 1, 2)));
+
+// The toolkit's fatal errors (no display, no window): the same as FAIL, with
+// the text prefixed "GLUT Error: ".
+[[noreturn]] void toolkitError(const char* format, va_list args);
 
 // Reads arguments 1..argc-1. Each must equal an option exactly; anything
 // else is ignored. Clears fullScreen for "-win".

@@ -1,4 +1,6 @@
 // The real program under the test's X server, driven with synthetic keys.
+#include "support/child.h"
+
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -202,6 +204,14 @@ TEST(Startup, MissingDataEndsWithTheLoadersMessageAlone)
         demo.output(),
         std::regex("Using GLEW [0-9.]+\nFile loading failed: 'data/[a-z0-9]+\\.(tga|3ds)'\\.\n\n")))
         << demo.output();
+}
+
+TEST(Startup, NoDisplayEndsWithTheToolkitsMessage)
+{
+    ChildResult run = runProgram(VORNE_SOURCE_DIR, {VORNE_BINARY, "-win", "-nosound"},
+                                 {"DISPLAY=:4321"});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.output, "GLUT Error: failed to open display ':4321'\n\n");
 }
 
 }  // namespace
