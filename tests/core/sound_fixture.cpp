@@ -259,3 +259,17 @@ size_t DiskCapture::waitForSound(size_t from) const
 }
 
 }  // namespace sndtest
+
+// SDL keeps a buffer of its message-bus connection (made to raise the audio
+// thread's priority) that nothing can free; the leak checker of sanitizer
+// builds would report it at the exit of every process that opened the output,
+// into the output that the quiet-failure tests compare.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
