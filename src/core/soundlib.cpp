@@ -207,7 +207,7 @@ bool readWholeFile(const char* name, std::vector<char>& data)
 }
 
 template <typename Voice>
-void unlink(Voice*& list, Voice* voice)
+void removeFromList(Voice*& list, Voice* voice)
 {
     for (Voice** link = &list; *link; link = &(*link)->next) {
         if (*link == voice) {
@@ -276,7 +276,7 @@ bool FMUSIC_FreeSong(FMUSIC_MODULE* mod)
     if (!mod) return false;
     {
         DeviceLock lock;
-        unlink(lib.modules, mod);
+        removeFromList(lib.modules, mod);
     }
     openmpt_module_destroy(mod->decoder);
     delete mod;
@@ -333,7 +333,7 @@ bool FSOUND_Stream_Close(FSOUND_STREAM* stream)
     if (!stream) return false;
     {
         DeviceLock lock;
-        unlink(lib.streams, stream);
+        removeFromList(lib.streams, stream);
     }
     if (stream->converter) SDL_FreeAudioStream(stream->converter);
     sf_close(stream->file);
