@@ -3,6 +3,8 @@
 #include "assets/render_state.h"
 #include "core/gl.h"
 
+#include <string>
+
 namespace SR {
 
 Material* createMaterial(Bitmap* first, Bitmap* second, unsigned blendMode)
@@ -44,4 +46,13 @@ void Material::disable()
         glDisable(GL_TEXTURE_GEN_S);
         glDisable(GL_TEXTURE_GEN_T);
     }
+}
+
+Material* loadMaterial(const char* path, unsigned blendMode)
+{
+    std::string name = path;
+    Bitmap* bitmap = loadTexture(name.data());
+    Material* material = SR::createMaterial(bitmap, nullptr, blendMode);
+    delete bitmap;
+    return material;
 }

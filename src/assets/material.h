@@ -21,3 +21,7 @@ namespace SR {
 // The images are only read.
 Material* createMaterial(Bitmap* first, Bitmap* second, unsigned blendMode);
 }  // namespace SR
+
+// Reads the TGA file at `path` into a new material of one texture and frees
+// the pixels again. A bad file ends the program with the loader's message.
+Material* loadMaterial(const char* path, unsigned blendMode);

@@ -43,3 +43,11 @@ void Mesh::render()
     material->disable();
     if (twoSided) glEnable(GL_CULL_FACE);
 }
+
+void deleteMesh(Mesh*& mesh)
+{
+    if (!mesh) return;
+    mesh->destroy();
+    delete mesh;
+    mesh = nullptr;
+}

@@ -11,3 +11,7 @@ public:
     // material; bit 0 of flags draws it with culling off.
     void render() override;
 };
+
+// Releases the mesh's arrays and the mesh itself, and clears the pointer.
+// Accepts null.
+void deleteMesh(Mesh*& mesh);

@@ -2,14 +2,12 @@
 
 #include "assets/mesh.h"
 #include "assets/render_state.h"
-#include "assets/tga.h"
 #include "core/gl.h"
 #include "core/timeline.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <string>
 
 const Interference waterSettings = [] {
     Interference w;
@@ -141,21 +139,9 @@ WaterBlend waterBlend(float t)
 
 Material* loadEnvironmentMaterial(const char* path)
 {
-    std::string name = path;
-    Bitmap* bitmap = loadTexture(name.data());
-    Material* material = SR::createMaterial(bitmap, nullptr, 0);
+    Material* material = loadMaterial(path, 0);
     material->sphereMap = 1;
-    bitmap->destroy();
-    delete bitmap;
     return material;
-}
-
-void deleteMesh(Mesh*& mesh)
-{
-    if (!mesh) return;
-    mesh->destroy();
-    delete mesh;
-    mesh = nullptr;
 }
 
 // Clears to (0, 0, blue), sets the square perspective and a camera at

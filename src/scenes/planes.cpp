@@ -1,13 +1,11 @@
 #include "scenes/planes.h"
 
 #include "assets/render_state.h"
-#include "assets/tga.h"
 #include "core/gl.h"
 #include "core/timeline.h"
 
 #include <cassert>
 #include <cmath>
-#include <string>
 
 namespace {
 
@@ -15,24 +13,6 @@ planes::State scene;
 
 constexpr float farthest = 250.0f;  // depth at which a copy reappears
 constexpr float speed = 50.0f;      // units per second towards the camera
-
-Material* loadMaterial(const char* path)
-{
-    std::string name = path;
-    Bitmap* bitmap = loadTexture(name.data());
-    Material* material = SR::createMaterial(bitmap, nullptr, 0);
-    bitmap->destroy();
-    delete bitmap;
-    return material;
-}
-
-void deletePlane()
-{
-    if (!scene.plane) return;
-    scene.plane->destroy();
-    delete scene.plane;
-    scene.plane = nullptr;
-}
 
 // Moves a copy towards the camera by one frame. Once it has passed depth 0 it
 // goes back to the far end, once per frame; a copy at exactly 0 stays there
@@ -95,7 +75,7 @@ const planes::State& planes::state()
 // A second call replaces the square with a new one, without a material.
 void planes_init()
 {
-    deletePlane();
+    deleteMesh(scene.plane);
     scene.plane = new Mesh;
     scene.plane->create(4, 2);
     const Vector normal = {0.0f, 0.0f, 1.0f};
@@ -112,8 +92,8 @@ void planes_init()
 void alpha_load()
 {
     planes_init();
-    scene.plane->material = scene.mat1 = loadMaterial("data/waterenv.tga");
-    scene.mat2 = loadMaterial("data/darkwall.tga");
+    scene.plane->material = scene.mat1 = loadMaterial("data/waterenv.tga", 0);
+    scene.mat2 = loadMaterial("data/darkwall.tga", 0);
 }
 
 // Assumes planes_init has run.
@@ -138,5 +118,5 @@ void alpha_render2()
 
 void alpha_exit()
 {
-    deletePlane();
+    deleteMesh(scene.plane);
 }
