@@ -1,9 +1,21 @@
 #!/usr/bin/env bash
-# Sets everything up, builds and runs every test under a virtual X server.
+# Sets everything up, builds and runs every test under a virtual X server:
+# once in the Release build, once more in a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+
+run_tests() {
+  (cd "build/$1" &&
+   xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j "$(nproc)" --timeout 600)
+}
+
+echo "== Release build =="
 scripts/build.sh Release
-cd build/release
-exec xvfb-run -a -s "-screen 0 1280x800x24" \
-  ctest --output-on-failure -j "$(nproc)" --timeout 600
+run_tests release
+
+echo "== Sanitizer build =="
+scripts/build.sh Sanitize
+# Leak checking is off: the GL driver keeps its allocations until exit.
+ASAN_OPTIONS=detect_leaks=0 run_tests sanitize
