@@ -164,7 +164,9 @@ private:
 
 void expectCleanExit(const std::string& out)
 {
-    EXPECT_TRUE(std::regex_search(out, std::regex("^Using GLEW [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << out;
+    const std::string glew =
+        std::string("Using GLEW ") + reinterpret_cast<const char*>(glewGetString(GLEW_VERSION)) + "\n";
+    EXPECT_EQ(out.substr(0, glew.size()), glew);
     const std::string title = "VORNE by DRUMVEX.\n\n";
     ASSERT_GE(out.size(), title.size());
     EXPECT_EQ(out.substr(out.size() - title.size()), title);
