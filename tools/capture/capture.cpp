@@ -10,6 +10,7 @@
 #include <stb_image_write.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -161,6 +162,16 @@ void writeFrame(double t)
     std::printf("wrote %s\n", path.c_str());
 }
 
+// On a terminal, a line for every ten seconds of show rendered.
+void showProgress(long frame, long last)
+{
+    static const bool terminal = isatty(STDERR_FILENO);
+    long step = 10L * capture.options.fps;
+    if (terminal && frame > 0 && frame % step == 0)
+        std::fprintf(stderr, "rendered %ld of %ld s\n", frame / capture.options.fps,
+                     (last + capture.options.fps - 1) / capture.options.fps);
+}
+
 void openWindow()
 {
     char name[] = "vorne-capture";
@@ -215,6 +226,7 @@ int main(int argc, char** argv)
         if (frameWanted(virtualClock.frame) && !capture.swapped) readFrame(GL_FRONT);
         for (size_t i = 0; i < capture.wanted.size(); i++)
             if (capture.wanted[i] == virtualClock.frame) writeFrame(capture.options.times[i]);
+        showProgress(virtualClock.frame, last);
         glutMainLoopEvent();
     }
     return 0;
