@@ -2,6 +2,7 @@
 #include "core/soundlib.h"
 #include "core/sound_fixture.h"
 #include "support/child.h"
+#include "support/xserver.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -343,10 +344,13 @@ void PrintTo(Run run, std::ostream* os)
 // would, and with SIGKILL if that does not work within five seconds.
 Run runDemoBriefly(const std::vector<std::string>& options, const std::string& audioFile)
 {
+    // A display of its own: a shared, busy one may turn the window away.
+    XServer server;
     std::remove(audioFile.c_str());
     std::fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
+        setenv("DISPLAY", server.display().c_str(), 1);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);

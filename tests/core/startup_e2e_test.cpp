@@ -1,5 +1,6 @@
 // The real program under the test's X server, driven with synthetic keys.
 #include "support/child.h"
+#include "support/xserver.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -28,58 +29,6 @@ std::string readFile(const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
-
-// A private X server for one test, so that no other window on the test
-// run's display takes the keys.
-class XServer {
-public:
-    XServer()
-    {
-        for (int attempt = 0; attempt < 10 && display_.empty(); attempt++)
-            start(":" + std::to_string(200 + (getpid() * 7 + attempt * 31) % 700));
-    }
-    ~XServer() { stop(); }
-    const std::string& display() const { return display_; }
-
-private:
-    void start(const std::string& display)
-    {
-        pid_ = fork();
-        if (pid_ == 0) {
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Ready once a client can talk to it; a server that found its number
-        // taken exits instead.
-        std::string probe = "DISPLAY=" + display + " xdotool getdisplaygeometry >/dev/null 2>&1";
-        for (int i = 0; i < 100; i++) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return;
-            }
-            if (std::system(probe.c_str()) == 0) {
-                display_ = display;
-                return;
-            }
-            usleep(50000);
-        }
-        stop();
-    }
-    void stop()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
-    }
-
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 // One run of `vorne -win -nosound` on a private X server, standard output
 // kept in a file.
