@@ -8,6 +8,16 @@
 namespace assetgen {
 namespace {
 
+// Stores an opaque pixel.
+void setOpaque(Image& img, int x, int y, Colour c)
+{
+    float* p = img.at(x, y);
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+    p[3] = 1.0f;
+}
+
 const double kPi = 3.14159265358979323846;
 
 struct Dir {
@@ -75,11 +85,7 @@ Image sphereMap(int size, const Environment& env, const std::function<float(doub
                 }
             }
             sum = sum * (1.0f / (ss * ss));
-            float* p = img.at(px, py);
-            p[0] = sum.r;
-            p[1] = sum.g;
-            p[2] = sum.b;
-            p[3] = 1.0f;
+            setOpaque(img, px, py, sum);
         }
     }
     return img;
@@ -361,11 +367,7 @@ Image makeTitle()
             c = c + Colour{0.2f, 0.45f, 1.0f} * (0.35f * float(std::exp(-ds / 4.0f)) * (1.0f - coverSmall));
             // Keep the border black: the texture repeats and is filtered.
             const float edge = smoothstep(0.0f, 6.0f, float(std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y))));
-            float* p = img.at(x, y);
-            p[0] = c.r * edge;
-            p[1] = c.g * edge;
-            p[2] = c.b * edge;
-            p[3] = 1.0f;
+            setOpaque(img, x, y, c * edge);
         }
     }
     return img;
@@ -409,11 +411,7 @@ Image makeDarkWall()
             const float pulse = smoothstep(0.3f, 0.7f, fbm(x / 64.0f, float(seam) * 3.0f, 3, 83u, size / 64, 0));
             const float light = (float(std::exp(-seamY * seamY / 1.5f)) + 0.25f * float(std::exp(-seamY / 5.0f))) * pulse;
             c = c + Colour{0.1f, 0.55f, 0.8f} * (0.7f * light);
-            float* p = img.at(x, y);
-            p[0] = c.r;
-            p[1] = c.g;
-            p[2] = c.b;
-            p[3] = 1.0f;
+            setOpaque(img, x, y, c);
         }
     }
     return img;
@@ -442,11 +440,7 @@ Image makeBlobSkin()
             c = c * (0.8f + 0.2f * smoothstep(0.05f, 0.4f, pores));
             c = c * (0.85f + 0.6f * slope);
             c = c + Colour{1.0f, 0.9f, 0.65f} * (0.5f * std::pow(clamp01(slope * 1.6f), 3.0f));
-            float* p = img.at(x, y);
-            p[0] = c.r;
-            p[1] = c.g;
-            p[2] = c.b;
-            p[3] = 1.0f;
+            setOpaque(img, x, y, c);
         }
     }
     return img;
@@ -472,11 +466,7 @@ Image makeRibbon()
             const float side = std::pow(clamp01(float(std::sin(kPi * u)) * 1.05f - 0.05f), 0.8f);
             Colour c = Colour{0.85f, 0.95f, 1.0f} * core + Colour{0.08f, 0.35f, 0.95f} * (0.75f * glow);
             c = c * (side * ends * pulse);
-            float* p = img.at(x, y);
-            p[0] = c.r;
-            p[1] = c.g;
-            p[2] = c.b;
-            p[3] = 1.0f;
+            setOpaque(img, x, y, c);
         }
     }
     return img;
