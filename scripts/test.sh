@@ -6,9 +6,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
+# -noreset: by default the X server resets whenever its last client leaves
+# and drops the connections that arrive meanwhile, which test programs
+# starting one after another would run into.
 run_tests() {
   (cd "build/$1" &&
-   xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j "$(nproc)" --timeout 600)
+   xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
+     ctest --output-on-failure -j "$(nproc)" --timeout 600)
 }
 
 echo "== Release build =="

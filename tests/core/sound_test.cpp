@@ -344,7 +344,7 @@ void PrintTo(Run run, std::ostream* os)
 // would, and with SIGKILL if that does not work within five seconds.
 Run runDemoBriefly(const std::vector<std::string>& options, const std::string& audioFile)
 {
-    // A display of its own: a shared, busy one may turn the window away.
+    // A display of its own, shared with no other test.
     XServer server;
     std::remove(audioFile.c_str());
     std::fflush(stdout);

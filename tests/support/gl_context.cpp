@@ -4,7 +4,6 @@
 #include "core/startup.h"
 
 #include <GL/freeglut.h>
-#include <X11/Xlib.h>
 
 #include <unistd.h>
 
@@ -19,15 +18,6 @@ void ensureContext()
         if (!std::getenv("DISPLAY")) {
             ADD_FAILURE() << "drawing tests need an X display (run them under xvfb-run)";
             std::exit(1);
-        }
-        // A busy X server now and then turns a connection away; the toolkit
-        // would give up at once, so wait until a connection succeeds.
-        for (int attempt = 0; attempt < 50; attempt++) {
-            if (Display* display = XOpenDisplay(nullptr)) {
-                XCloseDisplay(display);
-                break;
-            }
-            usleep(100000);
         }
         char name[] = "vorne_tests";
         char* argv[] = {name, nullptr};

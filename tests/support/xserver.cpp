@@ -27,8 +27,10 @@ void XServer::start(const std::string& display)
     if (pid_ == 0) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, STDERR_FILENO);
+        // -noreset: by default the server resets whenever its last client
+        // leaves, and drops the connections that arrive meanwhile.
         execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+               "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     // Ready once a client can talk to it.

@@ -7,7 +7,6 @@
 #include "core/timeline.h"
 
 #include <GL/freeglut.h>
-#include <X11/Xlib.h>
 #include <stb_image_write.h>
 
 #include <sys/stat.h>
@@ -173,23 +172,8 @@ void showProgress(long frame, long last)
                      (last + capture.options.fps - 1) / capture.options.fps);
 }
 
-// A busy X server (the capture tool often shares one with other programs)
-// now and then turns a connection away, and the toolkit would give up at
-// once: wait until a connection succeeds.
-void waitForDisplay()
-{
-    for (int attempt = 0; attempt < 50; attempt++) {
-        if (Display* display = XOpenDisplay(nullptr)) {
-            XCloseDisplay(display);
-            return;
-        }
-        usleep(100000);
-    }
-}
-
 void openWindow()
 {
-    waitForDisplay();
     char name[] = "vorne-capture";
     char* argv[] = {name, nullptr};
     int argc = 1;
