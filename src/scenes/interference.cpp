@@ -4,6 +4,7 @@
 #include "assets/render_state.h"
 #include "core/gl.h"
 #include "core/timeline.h"
+#include "scenes/scene_camera.h"
 
 #include <algorithm>
 #include <cassert>
@@ -152,12 +153,7 @@ void drawWithCamera(float blue, double eyeZ, Draw draw)
 {
     SR::clear(0.0f, 0.0f, blue, 1.0f);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    SR::setPerspective(90.0f, 1.0f, 0.01f, 1000.0f);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    pushSceneCamera();
     gluLookAt(0.0, 0.0, eyeZ, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
     draw();
     glPopMatrix();

@@ -3,6 +3,7 @@
 #include "assets/render_state.h"
 #include "core/gl.h"
 #include "core/timeline.h"
+#include "scenes/scene_camera.h"
 
 #include <cassert>
 #include <cmath>
@@ -33,12 +34,7 @@ float opacity(float depth)
 // along +z and rolled by `roll` radians about the view axis.
 void setRollingCamera(double roll)
 {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    SR::setPerspective(90.0f, 1.0f, 0.01f, 1000.0f);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    pushSceneCamera();
     gluLookAt(0.2 * std::sin(roll), 0.2 * std::cos(roll), -1.0, 0.0, 0.0, 0.0, std::sin(roll),
               std::cos(roll), 0.0);
 }
