@@ -8,14 +8,6 @@
 
 namespace {
 
-template <typename Surface>
-struct Grid {
-    MeshBase mesh;
-    Surface wave;
-    explicit Grid(const Surface& settings) : wave(settings) { wave.init(&mesh); }
-    ~Grid() { mesh.destroy(); }
-};
-
 // Steps the time argument as the show does at 60 frames per second
 // (water: seconds * 0.075, tunnel: seconds * 0.1).
 template <typename Surface, void (*Update)(Surface&, float)>

@@ -7,6 +7,24 @@
 #include "scenes/interference.h"
 
 #include <cmath>
+#include <vector>
+
+// A surface built into a plain MeshBase, which draws nothing, so the wave
+// math runs without a GL context.
+template <typename Surface>
+struct Grid {
+    MeshBase mesh;
+    Surface wave;
+    explicit Grid(const Surface& settings) : wave(settings) { wave.init(&mesh); }
+    ~Grid() { mesh.destroy(); }
+    Grid(const Grid&) = delete;
+    Grid& operator=(const Grid&) = delete;
+    Vertex& at(int i, int j) { return mesh.vertices[i * wave.sizeX + j]; }
+    std::vector<Vertex> snapshot() const
+    {
+        return std::vector<Vertex>(mesh.vertices, mesh.vertices + mesh.vertexCount);
+    }
+};
 
 namespace reference {
 

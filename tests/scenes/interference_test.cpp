@@ -13,21 +13,6 @@
 
 namespace {
 
-// A surface built into a plain MeshBase, which draws nothing, so the wave
-// math runs without a GL context.
-template <typename Surface>
-struct Grid {
-    MeshBase mesh;
-    Surface wave;
-    explicit Grid(const Surface& settings) : wave(settings) { wave.init(&mesh); }
-    ~Grid() { mesh.destroy(); }
-    Vertex& at(int i, int j) { return mesh.vertices[i * wave.sizeX + j]; }
-    std::vector<Vertex> snapshot() const
-    {
-        return std::vector<Vertex>(mesh.vertices, mesh.vertices + mesh.vertexCount);
-    }
-};
-
 template <typename Surface>
 Surface resized(Surface s, int sizeX, int sizeY)
 {
