@@ -5,16 +5,22 @@
 
 namespace assetgen {
 
+uint32_t mixBits(uint32_t x)
+{
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
+}
+
 uint32_t hash3(int32_t x, int32_t y, int32_t z, uint32_t seed)
 {
     uint32_t h = seed * 0x9E3779B1u;
     for (uint32_t v : {uint32_t(x), uint32_t(y), uint32_t(z)}) {
         h ^= v + 0x7F4A7C15u + (h << 6) + (h >> 2);
-        h ^= h >> 16;
-        h *= 0x7FEB352Du;
-        h ^= h >> 15;
-        h *= 0x846CA68Bu;
-        h ^= h >> 16;
+        h = mixBits(h);
     }
     return h;
 }

@@ -14,6 +14,8 @@ inline Colour operator*(Colour a, float s) { return {a.r * s, a.g * s, a.b * s};
 inline Colour operator*(Colour a, Colour b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
 inline Colour mix(Colour a, Colour b, float t) { return a + (b - a) * t; }
 
+// Scrambles the bits of a 32-bit value (an avalanche finaliser).
+uint32_t mixBits(uint32_t x);
 // A well-mixed 32-bit hash of up to three integers and a seed.
 uint32_t hash3(int32_t x, int32_t y, int32_t z, uint32_t seed);
 // The hash as a float in 0..1.

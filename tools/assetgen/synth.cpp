@@ -1,5 +1,7 @@
 #include "synth.h"
 
+#include "noise.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,16 +11,6 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 const double kTwoPi = 2.0 * kPi;
-
-uint32_t mix(uint32_t x)
-{
-    x ^= x >> 16;
-    x *= 0x7FEB352Du;
-    x ^= x >> 15;
-    x *= 0x846CA68Bu;
-    x ^= x >> 16;
-    return x;
-}
 
 // Second-order filter section (direct form I), coefficients after the
 // usual bilinear-transform designs for low-, high- and band-pass.
@@ -166,7 +158,7 @@ Sound detunedSaws(uint32_t seed, double pitch, double rate, double loopSeconds,
 
 double noise(uint32_t seed, uint32_t index)
 {
-    uint32_t h = mix(index * 0x9E3779B9u + mix(seed + 0x51ED270Bu));
+    uint32_t h = assetgen::mixBits(index * 0x9E3779B9u + assetgen::mixBits(seed + 0x51ED270Bu));
     return double(h) / 2147483648.0 - 1.0;
 }
 
