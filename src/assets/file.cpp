@@ -1,6 +1,6 @@
 #include "assets/file.h"
 
-#include "core/startup.h"
+#include "base/exit.h"
 
 #include <climits>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "assets/material.h"
 
 #include "assets/render_state.h"
-#include "core/gl.h"
+#include "base/gl.h"
 
 #include <string>
 

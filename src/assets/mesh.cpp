@@ -1,6 +1,6 @@
 #include "assets/mesh.h"
 
-#include "core/gl.h"
+#include "base/gl.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
 #include "assets/render_state.h"
 
-#include "core/gl.h"
+#include "base/gl.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "assets/tga.h"
 
 #include "assets/file.h"
-#include "core/startup.h"
+#include "base/exit.h"
 
 #include <new>
 

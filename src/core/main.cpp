@@ -1,7 +1,6 @@
 // VORNE: start-up. Opens the window, loads the show, starts the music and
 // hands over to the toolkit's loop, which plays the timeline frame by frame.
-#include "assets/render_state.h"
-#include "core/gl.h"
+#include "base/gl.h"
 #include "core/startup.h"
 #include "core/timeline.h"
 
@@ -49,13 +48,7 @@ int main(int argc, char** argv)
     glutReshapeFunc(reshape);
     glutIdleFunc(idlefunc);
 
-    SR::init();
-    SR::clear(0, 0, 0, 1);
-    glutSwapBuffers();
-
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-
+    initWindowState();
     demo_init();
     glutMainLoop();
 

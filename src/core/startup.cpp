@@ -1,6 +1,7 @@
 #include "core/startup.h"
 
-#include "core/gl.h"
+#include "assets/render_state.h"
+#include "base/gl.h"
 
 #include <GL/freeglut.h>
 
@@ -11,42 +12,15 @@
 
 float defaultWidth = 800.0f;
 float defaultHeight = 600.0f;
-float screenWidth = defaultWidth;
-float screenHeight = defaultHeight;
 bool NOSOUND = false;
 bool DEBUG = true;
 uint8_t kbdBuffer[256];
 
-static char error_msg[1024];
-
-void initialize()
-{
-    std::strcpy(error_msg, "VORNE by DRUMVEX.\n");
-}
-
-void shutdown()
-{
-    std::puts(error_msg);
-}
-
-void FAIL(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(error_msg, sizeof error_msg, format, args);
-    va_end(args);
-    std::exit(-1);
-}
-
 void toolkitError(const char* format, va_list args)
 {
-    const char prefix[] = "GLUT Error: ";
-    std::strcpy(error_msg, prefix);
-    size_t used = sizeof prefix - 1;
-    std::vsnprintf(error_msg + used, sizeof error_msg - used, format, args);
-    used = std::strlen(error_msg);
-    if (used + 1 < sizeof error_msg) std::strcpy(error_msg + used, "\n");
-    std::exit(-1);
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    FAIL("GLUT Error: %s\n", text);
 }
 
 namespace {
@@ -113,4 +87,13 @@ void reshape(int w, int h)
 void idlefunc()
 {
     glutPostRedisplay();
+}
+
+void initWindowState()
+{
+    SR::init();
+    SR::clear(0, 0, 0, 1);
+    glutSwapBuffers();
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }

@@ -1,25 +1,17 @@
 // Process-wide window, sound and key state, the command line, the toolkit
-// callbacks and the exit message that every way out of the process prints.
+// callbacks and the GL state of a new window.
 #pragma once
+#include "base/exit.h"
+#include "base/frame.h"
+
 #include <cstdarg>
 #include <cstdint>
 
 extern float defaultWidth;   // window width chosen by the command line, pixels
 extern float defaultHeight;  // window height chosen by the command line, pixels
-extern float screenWidth;    // drawable width in pixels, follows every reshape
-extern float screenHeight;   // drawable height in pixels, follows every reshape
 extern bool NOSOUND;         // true: the music is never initialised or played
 extern bool DEBUG;           // set by "-debug"; nothing reads it
 extern uint8_t kbdBuffer[256];  // 1 while the key with that code is held
-
-// Puts the title line into the exit message.
-void initialize();
-// Exit handler: prints the exit message and one newline on standard output.
-void shutdown();
-// Replaces the exit message with the formatted text (cut to 1023 characters)
-// and ends the process with status 255. The text is printed by shutdown().
-[[noreturn]] void FAIL(const char* format, ...)
-    __attribute__((format(printf, 1, 2)));
 
 // The toolkit's fatal errors (no display, no window): the same as FAIL, with
 // the text prefixed "GLUT Error: ".
@@ -35,3 +27,9 @@ void specialfunc(int key, int x, int y);
 void specialupfunc(int key, int x, int y);
 void reshape(int w, int h);
 void idlefunc();
+
+// The GL state of a window that has just been made current: the initial
+// render state, one black frame shown while the assets load, then 2D
+// texturing with textures multiplied by the current colour. The demo, the
+// offline renderer and the test context all start from it.
+void initWindowState();

@@ -1,24 +1,10 @@
-// The show's fixed timeline, the frame clock and the frame loop.
+// The frame clock and the frame loop that plays the show's timeline.
 #pragma once
-
-struct Event {
-    float time;        // start time, seconds since the clock's origin
-    void (*func)();    // run every frame while current; null ends the show
-};
-
-constexpr int eventCount = 76;
-extern const Event eventList[eventCount];
+#include "base/frame.h"
+#include "core/show.h"
 
 extern int eventIndex;        // next entry to take, 0..eventCount
 extern void (*eventFunc)();   // function of the current entry, null before the first
-extern float eventStart;      // time of the current entry, seconds
-extern float eventEnd;        // time of the following entry, seconds
-extern float eventLength;     // eventEnd - eventStart, seconds
-
-extern int timer_current;     // this frame's clock reading, ms since the origin
-extern int timer_last;        // the previous frame's reading, ms
-extern float timer_float;     // timer_current in seconds
-extern float timer_delta;     // seconds since the previous frame
 
 // Where the clock's wall-clock readings come from; gettimeofday by default.
 // Tests and the offline renderer drive the show with a virtual clock.
@@ -34,11 +20,11 @@ extern void (*frameSwap)();
 // Milliseconds since the first call (which returns 0), truncated.
 int currentTime();
 
+// Loads every scene of sceneList in order, starts the music unless
+// NOSOUND, and takes the clock's origin: time zero is the music's start.
 void demo_init();
+// One frame: reads the clock, takes at most one due entry, runs it, lays
+// the fade over it and swaps. After the final entry it only reads the clock.
 void demo_loop();
+// Stops the music and runs every scene's exit function in order.
 void demo_shutdown();
-
-// Uniform in [a, b) from the never-seeded C generator: the same every run.
-float random2(float a, float b);
-// Mean of n >= 1 draws of random2(a, b).
-float gaussRandom(float a, float b, int n);

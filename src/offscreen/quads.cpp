@@ -1,7 +1,7 @@
 #include "offscreen/quads.h"
 
-#include "core/gl.h"
-#include "core/startup.h"
+#include "base/gl.h"
+#include "base/frame.h"
 
 namespace {
 

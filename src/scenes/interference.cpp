@@ -2,8 +2,8 @@
 
 #include "assets/mesh.h"
 #include "assets/render_state.h"
-#include "core/gl.h"
-#include "core/timeline.h"
+#include "base/gl.h"
+#include "base/frame.h"
 #include "scenes/scene_camera.h"
 
 #include <algorithm>

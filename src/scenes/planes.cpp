@@ -1,8 +1,8 @@
 #include "scenes/planes.h"
 
 #include "assets/render_state.h"
-#include "core/gl.h"
-#include "core/timeline.h"
+#include "base/gl.h"
+#include "base/frame.h"
 #include "scenes/scene_camera.h"
 
 #include <cassert>

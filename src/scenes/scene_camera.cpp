@@ -1,7 +1,7 @@
 #include "scenes/scene_camera.h"
 
 #include "assets/render_state.h"
-#include "core/gl.h"
+#include "base/gl.h"
 
 void pushSceneCamera()
 {

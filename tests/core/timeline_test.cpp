@@ -1,6 +1,7 @@
 #include "core/timeline.h"
 
 #include "assets/render_state.h"
+#include "base/random.h"
 #include "core/fade.h"
 #include "core/startup.h"
 #include "scenes/interference.h"

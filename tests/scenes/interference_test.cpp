@@ -1,6 +1,6 @@
 #include "scenes/interference.h"
 
-#include "core/gl.h"
+#include "base/gl.h"
 #include "core/timeline.h"
 #include "interference_reference.h"
 #include "support/gl_context.h"

@@ -1,6 +1,6 @@
 #include "scenes/planes.h"
 
-#include "core/gl.h"
+#include "base/gl.h"
 #include "core/timeline.h"
 #include "support/gl_context.h"
 

@@ -1,6 +1,6 @@
 #include "support/child.h"
 
-#include "core/startup.h"
+#include "base/exit.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -84,8 +84,7 @@ GLint getInt(GLenum name)
 void GLTest::SetUp()
 {
     testgl::ensureContext();
-    SR::init();
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    initWindowState();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);

@@ -2,7 +2,7 @@
 // window (RGBA, depth) on the test's X display, created on first use and
 // shared by every test of the process.
 #pragma once
-#include "core/gl.h"
+#include "base/gl.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,7 @@
 // vorne-capture: plays the show offline against a virtual clock at a fixed
 // frame rate and writes the frames at the requested times as PNG files.
 // Every run gives the same frames.
-#include "assets/render_state.h"
-#include "core/gl.h"
+#include "base/gl.h"
 #include "core/startup.h"
 #include "core/timeline.h"
 
@@ -188,10 +187,7 @@ void openWindow()
     for (int i = 0; i < 10; i++) glutMainLoopEvent();
     reshape(capture.options.width, capture.options.height);
 
-    SR::init();
-    SR::clear(0, 0, 0, 1);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    initWindowState();
 }
 
 }  // namespace

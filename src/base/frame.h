@@ -1,0 +1,16 @@
+// What every frame publishes for the code that draws it: the drawable size,
+// the frame clock and the window of the current timeline entry. The runtime
+// writes these values; the fades, the screen quads and the scenes read them.
+#pragma once
+
+extern float screenWidth;    // drawable width in pixels, follows every reshape
+extern float screenHeight;   // drawable height in pixels, follows every reshape
+
+extern int timer_current;    // this frame's clock reading, ms since the origin
+extern int timer_last;       // the previous frame's reading, ms
+extern float timer_float;    // timer_current in seconds
+extern float timer_delta;    // seconds since the previous frame
+
+extern float eventStart;     // time of the current entry, seconds
+extern float eventEnd;       // time of the following entry, seconds
+extern float eventLength;    // eventEnd - eventStart, seconds
