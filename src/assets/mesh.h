@@ -15,3 +15,9 @@ public:
 // Releases the mesh's arrays and the mesh itself, and clears the pointer.
 // Accepts null.
 void deleteMesh(Mesh*& mesh);
+
+// Reads the 3DS file at `path` and returns a new drawable mesh (owned by the
+// caller, no material) holding the object `name`; empty when the file has
+// no such object. An unreadable file ends the program with the loader's
+// message. The two floats are passed on to MeshBase::load unused.
+Mesh* loadMesh(char* path, char* name, float, float);
