@@ -88,9 +88,8 @@ int runStills()
     long last = *std::max_element(wanted.begin(), wanted.end());
 
     openShow(options.width, options.height, options.fps);
-    std::vector<std::vector<unsigned char>> stills(
-        wanted.size(), std::vector<unsigned char>(static_cast<size_t>(options.width) * options.height * 3));
-    std::vector<unsigned char> pixels(stills[0].size());
+    std::vector<unsigned char> pixels(static_cast<size_t>(options.width) * options.height * 3);
+    std::vector<std::vector<unsigned char>> stills(wanted.size());  // kept for the sheet
     startProgress(last + 1);
     for (long frame = 0; frame <= last; frame++) {
         bool keep = std::find(wanted.begin(), wanted.end(), frame) != wanted.end();
@@ -98,7 +97,7 @@ int runStills()
         else playFrame(frame);
         for (size_t i = 0; i < wanted.size(); i++) {
             if (wanted[i] != frame) continue;
-            stills[i] = pixels;
+            if (!options.sheet.empty()) stills[i] = pixels;
             writePng(stillName(options.times[i]), options.width, options.height, pixels.data());
         }
         reportProgress(frame + 1);

@@ -37,7 +37,9 @@ struct Encoder {
     pid_t ffmpeg = -1;
     char temporary[4096] = "";  // the file ffmpeg writes; empty once renamed or removed
 };
-Encoder encoder;
+// Never destroyed: a fatal error may end the process while the feeding
+// threads still hold it.
+Encoder& encoder = *new Encoder;
 
 // Async-signal-safe: stops ffmpeg and removes its unfinished file.
 void discardOutput()
