@@ -1,46 +1,19 @@
 #include "support/child.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
-
-#include <dirent.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-std::string tempDir()
-{
-    char name[] = "/tmp/vorne-capture-XXXXXX";
-    return mkdtemp(name) ? name : "";
-}
-
-void removeDir(const std::string& dir)
-{
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* entry = readdir(d))
-            if (entry->d_name[0] != '.') std::remove((dir + "/" + entry->d_name).c_str());
-        closedir(d);
-    }
-    rmdir(dir.c_str());
-}
 
 ChildResult capture(const std::vector<std::string>& args)
 {
@@ -69,7 +42,8 @@ Image decode(const std::string& path)
 
 TEST(Capture, WritesTheSameFramesOnEveryRunWithTheStrobeAtItsTime)
 {
-    std::string first = tempDir(), second = tempDir();
+    TempDir firstDir("vorne-capture"), secondDir("vorne-capture");
+    const std::string first = firstDir.path(), second = secondDir.path();
     for (const std::string& dir : {first, second}) {
         ChildResult run = capture({"--size", "96x60", "--fps", "30", "--at", "7.2,7.0", "--out", dir});
         ASSERT_EQ(run.status, 0) << run.output;
@@ -87,8 +61,6 @@ TEST(Capture, WritesTheSameFramesOnEveryRunWithTheStrobeAtItsTime)
     // The flash armed at 7.0 s covers the whole frame at alpha 1 - (1/30)/0.1.
     EXPECT_GE(flash.minLevel(), 160);
     EXPECT_LT(after.minLevel(), 100) << "the flash is still there 0.2 s later";
-    removeDir(first);
-    removeDir(second);
 }
 
 TEST(Capture, RejectsBadArgumentsWithStatus2)
@@ -167,7 +139,8 @@ TEST(GoldenFrames, EveryMomentMatchesItsReference)
     std::string moments = readFile(golden + "moments.txt");
     while (!moments.empty() && (moments.back() == '\n' || moments.back() == ' ')) moments.pop_back();
     ASSERT_FALSE(moments.empty());
-    std::string dir = tempDir();
+    TempDir out("vorne-golden");
+    const std::string dir = out.path();
     ChildResult run = capture({"--size", "320x200", "--fps", "30", "--at", moments, "--out", dir});
     ASSERT_EQ(run.status, 0) << run.output;
 
@@ -186,7 +159,6 @@ TEST(GoldenFrames, EveryMomentMatchesItsReference)
         compared++;
     }
     EXPECT_GE(compared, 12);
-    removeDir(dir);
 }
 
 TEST(GoldenFrames, ToleranceTellsANoisyRenderFromAChangedOne)

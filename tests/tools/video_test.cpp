@@ -2,6 +2,7 @@
 // ffprobe's view of the file, its decoded frames and sound, and what is
 // left on disk when something goes wrong.
 #include "support/child.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.hpp>
@@ -29,31 +30,18 @@ namespace {
 
 const int kRate = 48000;
 
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char name[] = "/tmp/vorne-video-XXXXXX";
-        path = mkdtemp(name) ? name : "";
+// Every name in a directory, hidden ones included.
+std::vector<std::string> entries(const TempDir& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.path().c_str())) {
+        while (dirent* entry = readdir(d))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        closedir(d);
     }
-    ~TempDir()
-    {
-        for (const std::string& name : entries()) std::remove((path + "/" + name).c_str());
-        rmdir(path.c_str());
-    }
-    // Every name in the directory, hidden ones included.
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        if (DIR* d = opendir(path.c_str())) {
-            while (dirent* entry = readdir(d))
-                if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                    names.push_back(entry->d_name);
-            closedir(d);
-        }
-        return names;
-    }
-};
+    return names;
+}
 
 ChildResult capture(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
 {
@@ -164,11 +152,11 @@ ChildResult exportShort(const std::string& file)
 
 TEST(VideoExport, ShortExportHasH264AndAacOfTheRightShapeAndTheMusicOfItsRange)
 {
-    TempDir dir;
-    std::string file = dir.path + "/short.mp4";
+    TempDir dir("vorne-video");
+    std::string file = dir.path() + "/short.mp4";
     ChildResult run = exportShort(file);
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"short.mp4"}) << "a temporary file was left";
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"short.mp4"}) << "a temporary file was left";
 
     auto video = probe(file, "v:0");
     EXPECT_EQ(video["codec_name"], "h264");
@@ -215,8 +203,8 @@ TEST(VideoExport, ShortExportHasH264AndAacOfTheRightShapeAndTheMusicOfItsRange)
 
 TEST(VideoExport, TwoExportsDecodeToTheSameFrames)
 {
-    TempDir dir;
-    std::string first = dir.path + "/first.mp4", second = dir.path + "/second.mp4";
+    TempDir dir("vorne-video");
+    std::string first = dir.path() + "/first.mp4", second = dir.path() + "/second.mp4";
     ASSERT_EQ(exportShort(first).status, 0);
     ASSERT_EQ(exportShort(second).status, 0);
     std::string a = decodedFrames(first), b = decodedFrames(second);
@@ -226,12 +214,12 @@ TEST(VideoExport, TwoExportsDecodeToTheSameFrames)
 
 TEST(VideoExport, ErrorsEndWithStatus2AndLeaveNoFile)
 {
-    TempDir dir, fakeBin;
+    TempDir dir("vorne-video"), fakeBin("vorne-fake-bin");
     // An ffmpeg that fails at once, as one would on a full disk.
-    std::string fake = fakeBin.path + "/ffmpeg";
-    std::ofstream(fake) << "#!/bin/sh\nexit 1\n";
+    std::string fake = fakeBin.path() + "/ffmpeg";
+    writeFile(fake, "#!/bin/sh\nexit 1\n");
     chmod(fake.c_str(), 0755);
-    std::string file = dir.path + "/show.mp4";
+    std::string file = dir.path() + "/show.mp4";
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> env;
@@ -242,13 +230,13 @@ TEST(VideoExport, ErrorsEndWithStatus2AndLeaveNoFile)
         {{"--video", file, "--from", "9", "--to", "8"}, {}, "nothing to render"},
         {{"--video", file, "--to", "1000"}, {}, "bad time"},
         {{"--video", file, "--size", "161x100"}, {}, "even width and height"},
-        {{"--video", dir.path + "/show.avi"}, {}, "must end in .mp4"},
+        {{"--video", dir.path() + "/show.avi"}, {}, "must end in .mp4"},
         {{"--video", file, "--at", "1"}, {}, "not a video"},
         {{"--video", file, "--profile"}, {}, "separate runs"},
-        {{"--preset", "720p30", "--at", "1", "--out", dir.path}, {}, "--preset belongs to --video"},
-        {{"--video", dir.path + "/missing/show.mp4", "--to", "1"}, {}, "cannot write"},
+        {{"--preset", "720p30", "--at", "1", "--out", dir.path()}, {}, "--preset belongs to --video"},
+        {{"--video", dir.path() + "/missing/show.mp4", "--to", "1"}, {}, "cannot write"},
         {{"--video", file, "--to", "1"}, {"PATH=/nonexistent"}, "ffmpeg not found"},
-        {{"--video", file, "--to", "1"}, {"PATH=" + fakeBin.path}, "ffmpeg failed"},
+        {{"--video", file, "--to", "1"}, {"PATH=" + fakeBin.path()}, "ffmpeg failed"},
     };
     for (const Case& c : cases) {
         ChildResult run = capture(c.args, c.env);
@@ -257,7 +245,7 @@ TEST(VideoExport, ErrorsEndWithStatus2AndLeaveNoFile)
         EXPECT_EQ(run.status, 2) << shown << "\n" << run.output;
         EXPECT_NE(run.output.find("vorne-capture: "), std::string::npos) << shown;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << shown << "\n" << run.output;
-        EXPECT_TRUE(dir.entries().empty()) << shown << ": left " << dir.entries()[0];
+        EXPECT_TRUE(entries(dir).empty()) << shown << ": left " << entries(dir)[0];
     }
 }
 
@@ -279,16 +267,16 @@ pid_t startLongExport(const std::string& file)
 TEST(VideoExport, InterruptionLeavesNothingUnderTheNameOrBesideIt)
 {
     for (int sig : {SIGINT, SIGTERM}) {
-        TempDir dir;
-        pid_t pid = startLongExport(dir.path + "/show.mp4");
+        TempDir dir("vorne-video");
+        pid_t pid = startLongExport(dir.path() + "/show.mp4");
         ASSERT_GT(pid, 0);
         // Wait until ffmpeg has written into its temporary file.
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         bool writing = false;
         while (!writing && std::chrono::steady_clock::now() < deadline) {
-            for (const std::string& name : dir.entries()) {
+            for (const std::string& name : entries(dir)) {
                 struct stat info;
-                if (stat((dir.path + "/" + name).c_str(), &info) == 0 && info.st_size > 0) writing = true;
+                if (stat((dir.path() + "/" + name).c_str(), &info) == 0 && info.st_size > 0) writing = true;
             }
             if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -297,7 +285,7 @@ TEST(VideoExport, InterruptionLeavesNothingUnderTheNameOrBesideIt)
         waitpid(pid, &status, 0);
         EXPECT_TRUE(writing) << "the export never started writing";
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
-        std::vector<std::string> left = dir.entries();
+        std::vector<std::string> left = entries(dir);
         EXPECT_TRUE(left.empty()) << "signal " << sig << " left " << left[0];
     }
 }
