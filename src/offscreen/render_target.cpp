@@ -11,9 +11,9 @@ namespace {
 void requireExtensions()
 {
     if (!GLEW_EXT_framebuffer_object)
-        FAIL("Render target: the OpenGL driver lacks GL_EXT_framebuffer_object.");
+        FAIL("Render target: the OpenGL driver lacks GL_EXT_framebuffer_object.\n");
     if (!GLEW_ARB_texture_rectangle)
-        FAIL("Render target: the OpenGL driver lacks GL_ARB_texture_rectangle.");
+        FAIL("Render target: the OpenGL driver lacks GL_ARB_texture_rectangle.\n");
 }
 
 }  // namespace

@@ -225,6 +225,9 @@ TEST_F(RenderTargets, EndGivesTexturingBackTo2DTextures)
 // it ends through the exit message instead of calling a missing entry point.
 TEST(RenderTargetDriver, MissingExtensionEndsTheProgramNamingIt)
 {
+    // Mesa grumbles on standard output about overriding an extension it
+    // counts as always present, and hides it all the same.
+    const std::string mesaWarning = "(Warning: extension '[A-Za-z_]+' cannot be disabled\n)?";
     for (const char* extension : {"GL_EXT_framebuffer_object", "GL_ARB_texture_rectangle"}) {
         XServer server;
         ASSERT_FALSE(server.display().empty());
@@ -233,7 +236,7 @@ TEST(RenderTargetDriver, MissingExtensionEndsTheProgramNamingIt)
             {"DISPLAY=" + server.display(), std::string("MESA_EXTENSION_OVERRIDE=-") + extension});
         EXPECT_EQ(run.status, 255) << extension << ": " << run.output;
         EXPECT_TRUE(std::regex_match(
-            run.output, std::regex("Using GLEW [0-9.]+\nRender target: the OpenGL driver lacks " +
+            run.output, std::regex(mesaWarning + "Using GLEW [0-9.]+\nRender target: the OpenGL driver lacks " +
                                    std::string(extension) + "\\.\n\n")))
             << run.output;
     }
