@@ -294,6 +294,10 @@ constexpr int flushMark = 2969;
 constexpr float steering = 0.1f;   // acceleration toward the target
 constexpr float topSpeed = 0.2f;
 constexpr float minDistanceSquared = 0.0001f;
+// Where the weightless balls that pad the columns stand: far enough from the
+// grid that no distance to them is 0.
+constexpr float farAway = 1000.0f;
+constexpr uint32_t noVertex = ~0u;
 
 // A target coordinate, uniform in [-0.5, 0.5).
 float targetCoordinate()
@@ -351,6 +355,8 @@ Metaballs::~Metaballs()
     delete[] energyCache;
     delete[] energyValid;
     delete[] voxelState;
+    delete[] edgeSlot;
+    delete[] edgeVertices;
 }
 
 // A face neighbour touches the surface when the four corners of the shared
@@ -378,6 +384,19 @@ void Metaballs::SetGridSize(int n)
     energyCache = new float[points];
     energyValid = new uint8_t[points];
     voxelState = new uint8_t[voxels];
+    edgeSlot = new uint32_t[3 * points];
+    const int side = n + 1;
+    for (int c = 0; c < 8; c++) {
+        cornerOffset[c] = static_cast<int>(cubeVertices[c][0]) +
+                          side * (static_cast<int>(cubeVertices[c][1]) + side * static_cast<int>(cubeVertices[c][2]));
+    }
+    for (int e = 0; e < 12; e++) {
+        const int a = cubeEdges[e][0], b = cubeEdges[e][1];
+        int axis = 0;
+        while (cubeVertices[b][axis] == cubeVertices[a][axis]) axis++;
+        edgeAxis[e] = static_cast<int8_t>(axis);
+        edgeSlotOffset[e] = 3 * cornerOffset[a] + axis;
+    }
 }
 
 // A ball standing exactly on its target has no direction to steer in; it
@@ -405,22 +424,72 @@ void Metaballs::Update(float dt)
     }
 }
 
-// The terms are computed apart from their sum so that the compiler can work
-// on several balls at once; the sum runs in ball order.
+void Metaballs::BallColumns::take(const Ball* source, int ballCount)
+{
+    assert(ballCount >= 0 && ballCount <= maxBalls);
+    count = (ballCount + 3) & ~3;
+    for (int b = 0; b < count; b++) {
+        const bool real = b < ballCount;
+        x[b] = real ? source[b].position.x : farAway;
+        y[b] = real ? source[b].position.y : farAway;
+        z[b] = real ? source[b].position.z : farAway;
+        strength[b] = real ? source[b].strength : 0.0f;
+    }
+}
+
+namespace {
+
+// Four floats that the compiler keeps in one vector register; arithmetic on
+// them is the same IEEE arithmetic lane by lane.
+typedef float Lanes __attribute__((vector_size(16)));
+
+float sumLanes(Lanes v)
+{
+    return (v[0] + v[1]) + (v[2] + v[3]);
+}
+
+}  // namespace
+
+// The sum runs in four lanes, ball b in lane b mod 4, which are added
+// pairwise at the end.
+float Metaballs::BallColumns::field(float px, float py, float pz) const
+{
+    const Lanes floor = {minDistanceSquared, minDistanceSquared, minDistanceSquared, minDistanceSquared};
+    Lanes sum = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int b = 0; b < count; b += 4) {
+        Lanes dx = px - *reinterpret_cast<const Lanes*>(x + b);
+        Lanes dy = py - *reinterpret_cast<const Lanes*>(y + b);
+        Lanes dz = pz - *reinterpret_cast<const Lanes*>(z + b);
+        Lanes d2 = dx * dx + dy * dy + dz * dz;
+        d2 = d2 > floor ? d2 : floor;
+        sum += *reinterpret_cast<const Lanes*>(strength + b) / d2;
+    }
+    return sumLanes(sum);
+}
+
+// The sum over the balls of d * 2 * strength / |d|^4, d from the ball to p:
+// the negated gradient of the field. Summed in lanes as field() is.
+Vector Metaballs::BallColumns::gradientSum(Vector p) const
+{
+    Lanes nx = {0.0f, 0.0f, 0.0f, 0.0f}, ny = nx, nz = nx;
+    for (int b = 0; b < count; b += 4) {
+        Lanes dx = p.x - *reinterpret_cast<const Lanes*>(x + b);
+        Lanes dy = p.y - *reinterpret_cast<const Lanes*>(y + b);
+        Lanes dz = p.z - *reinterpret_cast<const Lanes*>(z + b);
+        Lanes r2 = dx * dx + dy * dy + dz * dz;
+        Lanes f = 2.0f * *reinterpret_cast<const Lanes*>(strength + b) / (r2 * r2);
+        nx += dx * f;
+        ny += dy * f;
+        nz += dz * f;
+    }
+    return {sumLanes(nx), sumLanes(ny), sumLanes(nz)};
+}
+
 float Metaballs::ComputeEnergy(float x, float y, float z)
 {
-    float terms[maxBalls];
-    const int count = ballCount;
-    for (int b = 0; b < count; b++) {
-        float dx = x - balls[b].position.x;
-        float dy = y - balls[b].position.y;
-        float dz = z - balls[b].position.z;
-        float d2 = dx * dx + dy * dy + dz * dz;
-        terms[b] = balls[b].strength / std::max(d2, minDistanceSquared);
-    }
-    float sum = 0.0f;
-    for (int b = 0; b < count; b++) sum += terms[b];
-    return sum;
+    BallColumns now;
+    now.take(balls, ballCount);
+    return now.field(x, y, z);
 }
 
 float Metaballs::ComputeGridPointEnergy(int i, int j, int k)
@@ -430,43 +499,35 @@ float Metaballs::ComputeGridPointEnergy(int i, int j, int k)
     if (energyValid[index]) return energyCache[index];
     float energy = 0.0f;
     if (i != 0 && j != 0 && k != 0 && i != gridSize && j != gridSize && k != gridSize) {
-        energy = ComputeEnergy(ConvertGridPointToWorldCoordinate(i), ConvertGridPointToWorldCoordinate(j),
-                               ConvertGridPointToWorldCoordinate(k));
+        energy = frameBalls.field(ConvertGridPointToWorldCoordinate(i), ConvertGridPointToWorldCoordinate(j),
+                                  ConvertGridPointToWorldCoordinate(k));
     }
     energyCache[index] = energy;
     energyValid[index] = 1;
+    uint32_t* slots = edgeSlot + 3 * index;
+    slots[0] = slots[1] = slots[2] = noVertex;
     return energy;
 }
 
 int Metaballs::ComputeGridVoxel(int x, int y, int z)
 {
+    const int base = x + (gridSize + 1) * (y + (gridSize + 1) * z);
     float e[8];
     int caseIndex = 0;
     for (int c = 0; c < 8; c++) {
-        e[c] = ComputeGridPointEnergy(x + static_cast<int>(cubeVertices[c][0]),
-                                      y + static_cast<int>(cubeVertices[c][1]),
-                                      z + static_cast<int>(cubeVertices[c][2]));
+        const int index = base + cornerOffset[c];
+        e[c] = energyValid[index] ? energyCache[index]
+                                  : ComputeGridPointEnergy(x + static_cast<int>(cubeVertices[c][0]),
+                                                           y + static_cast<int>(cubeVertices[c][1]),
+                                                           z + static_cast<int>(cubeVertices[c][2]));
         if (e[c] > threshold) caseIndex |= 1 << c;
     }
-    const Vector origin = {ConvertGridPointToWorldCoordinate(x), ConvertGridPointToWorldCoordinate(y),
-                           ConvertGridPointToWorldCoordinate(z)};
     uint16_t edgeVertex[12];
     std::fill(edgeVertex, edgeVertex + 12, uint16_t(0xFFFF));
     const int8_t* row = cubeTriangles[caseIndex];
     for (int n = 0; row[n] != -1; n++) {
         const int edge = row[n];
-        if (edgeVertex[edge] == 0xFFFF) {
-            edgeVertex[edge] = static_cast<uint16_t>(batchVertices);
-            const int a = cubeEdges[edge][0];
-            const int b = cubeEdges[edge][1];
-            const float t = (threshold - e[a]) / (e[b] - e[a]);
-            Vertex& v = mesh->vertices[batchVertices];
-            v.position.x = origin.x + gridStep * ((1.0f - t) * cubeVertices[a][0] + t * cubeVertices[b][0]);
-            v.position.y = origin.y + gridStep * ((1.0f - t) * cubeVertices[a][1] + t * cubeVertices[b][1]);
-            v.position.z = origin.z + gridStep * ((1.0f - t) * cubeVertices[a][2] + t * cubeVertices[b][2]);
-            ComputeNormal(&v);
-            batchVertices++;
-        }
+        if (edgeVertex[edge] == 0xFFFF) edgeVertex[edge] = static_cast<uint16_t>(makeEdgeVertex(edge, base, x, y, z, e));
         mesh->indices[batchIndices++] = edgeVertex[edge];
     }
     mesh->vertexCount = batchVertices;
@@ -476,6 +537,45 @@ int Metaballs::ComputeGridVoxel(int x, int y, int z)
     return caseIndex;
 }
 
+// The vertex lies at t = (threshold - e_a) / (e_b - e_a) from the edge's
+// first corner a toward b. It is placed from corner a's world coordinates
+// (edges run toward increasing coordinates), so it depends on the edge
+// alone and the copy that a neighbour made serves as well.
+int Metaballs::makeEdgeVertex(int edge, int base, int x, int y, int z, const float* e)
+{
+    uint32_t& slot = edgeSlot[3 * base + edgeSlotOffset[edge]];
+    if (slot == noVertex) {
+        if (edgeVertexCount == edgeVertexCapacity) growEdgeVertices();
+        const int a = cubeEdges[edge][0];
+        const int b = cubeEdges[edge][1];
+        const float t = (threshold - e[a]) / (e[b] - e[a]);
+        Vertex& v = edgeVertices[edgeVertexCount];
+        v.position.x = ConvertGridPointToWorldCoordinate(x + static_cast<int>(cubeVertices[a][0]));
+        v.position.y = ConvertGridPointToWorldCoordinate(y + static_cast<int>(cubeVertices[a][1]));
+        v.position.z = ConvertGridPointToWorldCoordinate(z + static_cast<int>(cubeVertices[a][2]));
+        const float along = gridStep * t;
+        switch (edgeAxis[edge]) {
+        case 0: v.position.x += along; break;
+        case 1: v.position.y += along; break;
+        default: v.position.z += along; break;
+        }
+        ComputeNormal(&v);
+        slot = edgeVertexCount++;
+    }
+    mesh->vertices[batchVertices] = edgeVertices[slot];
+    return batchVertices++;
+}
+
+void Metaballs::growEdgeVertices()
+{
+    const uint32_t capacity = edgeVertexCapacity ? 2 * edgeVertexCapacity : 1024;
+    Vertex* grown = new Vertex[capacity];
+    std::copy(edgeVertices, edgeVertices + edgeVertexCount, grown);
+    delete[] edgeVertices;
+    edgeVertices = grown;
+    edgeVertexCapacity = capacity;
+}
+
 void Metaballs::flushBatch()
 {
     mesh->render();
@@ -483,29 +583,10 @@ void Metaballs::flushBatch()
     mesh->vertexCount = mesh->indexCount = 0;
 }
 
-// The negated gradient of the field points out of the blob. Surface
-// vertices never lie on a ball centre, so no term is clamped.
+// Surface vertices never lie on a ball centre, so no term is clamped.
 void Metaballs::ComputeNormal(Vertex* v)
 {
-    float fx[maxBalls], fy[maxBalls], fz[maxBalls];
-    const int count = ballCount;
-    for (int b = 0; b < count; b++) {
-        float dx = v->position.x - balls[b].position.x;
-        float dy = v->position.y - balls[b].position.y;
-        float dz = v->position.z - balls[b].position.z;
-        float r2 = dx * dx + dy * dy + dz * dz;
-        float f = 2.0f * balls[b].strength / (r2 * r2);
-        fx[b] = dx * f;
-        fy[b] = dy * f;
-        fz[b] = dz * f;
-    }
-    Vector n = {0.0f, 0.0f, 0.0f};
-    for (int b = 0; b < count; b++) {
-        n.x += fx[b];
-        n.y += fy[b];
-        n.z += fz[b];
-    }
-    v->normal = normalize(n);
+    v->normal = normalize(frameBalls.gradientSum(v->position));
     v->u = 0.5f * v->normal.x + 0.5f;
     v->v = -0.5f * v->normal.y + 0.5f;
 }
@@ -546,6 +627,18 @@ float Metaballs::ConvertGridPointToWorldCoordinate(int i)
     return i * gridStep - 1.0f;
 }
 
+void Metaballs::BeginFrame()
+{
+    assert(gridSize > 0 && "SetGridSize comes first");
+    batchVertices = batchIndices = 0;
+    edgeVertexCount = 0;
+    mesh->vertexCount = mesh->indexCount = 0;
+    const size_t side = static_cast<size_t>(gridSize) + 1;
+    std::memset(energyValid, 0, side * side * side);
+    std::memset(voxelState, 0, static_cast<size_t>(gridSize) * gridSize * gridSize);
+    frameBalls.take(balls, ballCount);
+}
+
 // Voxels of the layer z = 0 have corners on the grid's outer face, which are
 // outside, so the walk reaches the surface before it leaves the grid.
 void Metaballs::polygoniseFrom(int x, int y, int z)
@@ -566,12 +659,7 @@ void Metaballs::polygoniseFrom(int x, int y, int z)
 
 void Metaballs::render()
 {
-    assert(gridSize > 0 && "SetGridSize comes first");
-    batchVertices = batchIndices = 0;
-    mesh->vertexCount = mesh->indexCount = 0;
-    const size_t side = static_cast<size_t>(gridSize) + 1;
-    std::memset(energyValid, 0, side * side * side);
-    std::memset(voxelState, 0, static_cast<size_t>(gridSize) * gridSize * gridSize);
+    BeginFrame();
     for (int b = 0; b < ballCount; b++) {
         const Vector& p = balls[b].position;
         polygoniseFrom(ConvertWorldCoordinateToGridPoint(p.x), ConvertWorldCoordinateToGridPoint(p.y),

@@ -60,18 +60,24 @@ public:
     static void buildTables();
     // Sets N and allocates the grid arrays; call once, before Update or render.
     void SetGridSize(int n);
+    // Starts a frame as render() does: clears both flag arrays, restarts the
+    // batch and takes the balls' centres and strengths for the frame. The
+    // grid values and normals use the balls as taken here.
+    void BeginFrame();
     // Moves the balls by dt (seconds of demo time, scaled by the caller).
     void Update(float dt);
     // Polygonises the current surface into the mesh, drawing it batch by batch.
     void render();
 
+    // The field of the balls as they stand now.
     float ComputeEnergy(float x, float y, float z);
-    // The field at a grid point, computed at most once per frame; 0 on the
-    // grid's outer faces.
+    // The field at a grid point, computed at most once per frame from the
+    // balls taken by BeginFrame; 0 on the grid's outer faces.
     float ComputeGridPointEnergy(int i, int j, int k);
     // Polygonises one voxel into the current batch and returns its case index.
     int ComputeGridVoxel(int x, int y, int z);
-    // Normal and sphere-map coordinates of a surface vertex from the field.
+    // Normal and sphere-map coordinates of a surface vertex from the field of
+    // the balls taken by BeginFrame.
     void ComputeNormal(Vertex* v);
     void AddNeighbor(int x, int y, int z);
     void AddNeighborsToList(int caseIndex, int x, int y, int z);
@@ -80,7 +86,39 @@ public:
     float ConvertGridPointToWorldCoordinate(int i);
 
 private:
+    // Ball centres and strengths, one array per field, padded to a multiple
+    // of four with weightless balls far outside the grid.
+    struct BallColumns {
+        alignas(16) float x[32];
+        alignas(16) float y[32];
+        alignas(16) float z[32];
+        alignas(16) float strength[32];
+        int count = 0;  // a multiple of 4
+
+        void take(const Ball* balls, int ballCount);
+        float field(float px, float py, float pz) const;
+        Vector gradientSum(Vector p) const;
+    };
+
+    BallColumns frameBalls;      // the balls of the current frame
+    int32_t cornerOffset[8] = {};  // grid point index offset of each voxel corner
+    int32_t edgeSlotOffset[12] = {};  // edgeSlot entry of each voxel edge, from 3 * the lowest corner's index
+    int8_t edgeAxis[12] = {};         // axis along which each edge runs: 0 x, 1 y, 2 z
+    // Surface vertices shared between voxels: each vertex made this frame is
+    // kept in edgeVertices, and per grid point, for its edges toward +x, +y
+    // and +z, edgeSlot names the one on that edge. A grid point's three slots
+    // are emptied when its field is computed for the frame, so no slot
+    // outlives its frame. Both arrays keep their size across frames.
+    uint32_t* edgeSlot = nullptr;       // 3 per grid point; ~0u: none yet
+    Vertex* edgeVertices = nullptr;     // the frame's distinct surface vertices
+    uint32_t edgeVertexCount = 0;       // in use this frame
+    uint32_t edgeVertexCapacity = 0;    // allocated; doubles when full
+
     void flushBatch();
+    void growEdgeVertices();
+    // Places a new vertex on the given edge of the voxel whose lowest corner
+    // is grid point `base`, copying it when a neighbour made it this frame.
+    int makeEdgeVertex(int edge, int base, int x, int y, int z, const float* e);
     // Walks from voxel (x, y, z) toward smaller z to the surface and follows it.
     void polygoniseFrom(int x, int y, int z);
 };
