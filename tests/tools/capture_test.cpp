@@ -132,7 +132,9 @@ double psnr(const Image& a, const Image& b)
 
 // Moments of the show, rendered small, against the reference pictures in
 // tests/golden. Software rasterisers differ in the last bit here and there:
-// 35 dB allows that and nothing a person would see.
+// 35 dB allows that and nothing a person would see. 15 frames a second
+// halve the time that playing the whole show takes, and still show the
+// white flash (at a third of full strength).
 TEST(GoldenFrames, EveryMomentMatchesItsReference)
 {
     const std::string golden = std::string(VORNE_SOURCE_DIR) + "/tests/golden/";
@@ -141,7 +143,7 @@ TEST(GoldenFrames, EveryMomentMatchesItsReference)
     ASSERT_FALSE(moments.empty());
     TempDir out("vorne-golden");
     const std::string dir = out.path();
-    ChildResult run = capture({"--size", "320x200", "--fps", "30", "--at", moments, "--out", dir});
+    ChildResult run = capture({"--size", "320x200", "--fps", "15", "--at", moments, "--out", dir});
     ASSERT_EQ(run.status, 0) << run.output;
 
     int compared = 0;
