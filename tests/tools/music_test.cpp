@@ -2,6 +2,9 @@
 // cleanly, lasts the length of the show and then ends, never clips, is
 // neither too quiet nor too loud, strikes an accent on every fade cue of
 // the show and is silent by its end.
+#include "assetgen/cues.h"
+#include "assetgen/score.h"
+
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.hpp>
 #include <xmp.h>
@@ -19,14 +22,6 @@ namespace {
 const char* const kMusic = VORNE_SOURCE_DIR "/data/music.xm";
 const double kShowSeconds = 170.0;
 const int kRate = 44100;
-
-// Every time at which the show's timeline fires a fade trigger.
-const double kCues[] = {
-    0.0,   7.0,   10.5,  13.5,  17.5,  21.0,  25.0,  28.0,  31.5,
-    35.5,  39.0,  42.5,  46.0,  50.0,  53.0,  57.0,  60.5,  67.5,
-    71.0,  74.5,  83.0,  85.0,  87.0,  89.0,  91.0,  93.0,  97.0,
-    102.0, 107.0, 117.0, 124.5, 131.5, 138.5, 145.5, 150.0, 165.0,
-};
 
 std::vector<char> readMusic()
 {
@@ -160,12 +155,38 @@ TEST(MusicModule, RenderingIsCleanLoudEnoughAccentedOnCuesAndEndsInSilence)
     // holds the music in step with the show's clock to a few hundredths of
     // a second.
     std::vector<double> high = highPass(whole);
-    for (double t : kCues) {
+    for (const assetgen::Cue& cue : assetgen::fadeCues()) {
+        const double t = cue.seconds;
         double after = meanSquare(high, t, t + 0.15);
         EXPECT_GT(decibels(after), -50.0) << "cue at " << t << " s";
         if (t == 0.0) continue;
         double before = meanSquare(high, t - 0.3, t - 0.05);
         EXPECT_GT(decibels(after) - decibels(before), 6.0) << "cue at " << t << " s";
+    }
+}
+
+// Sections begin on scene changes of the show, and each begins a pattern
+// of its own in the module, so the tracker view lines up with the show.
+TEST(MusicModule, SectionsStartOnSceneChanges)
+{
+    std::vector<int> sceneRows;
+    for (double t : assetgen::sceneChanges()) sceneRows.push_back(assetgen::rowAt(t));
+    std::vector<char> bytes = readMusic();
+    ASSERT_FALSE(bytes.empty()) << kMusic;
+    openmpt::module mod(bytes);
+    std::vector<int> patternRows;
+    for (int i = 0, row = 0; i < mod.get_num_orders(); i++) {
+        patternRows.push_back(row);
+        row += mod.get_pattern_num_rows(mod.get_order_pattern(i));
+    }
+    std::vector<int> sections = assetgen::sectionStarts();
+    ASSERT_FALSE(sections.empty());
+    EXPECT_EQ(sections.front(), 0);
+    for (int row : sections) {
+        EXPECT_NE(std::find(sceneRows.begin(), sceneRows.end(), row), sceneRows.end())
+            << "section at row " << row << " is not on a scene change";
+        EXPECT_NE(std::find(patternRows.begin(), patternRows.end(), row), patternRows.end())
+            << "section at row " << row << " does not start a pattern";
     }
 }
 

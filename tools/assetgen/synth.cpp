@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace synth {
+namespace assetgen {
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
 const double kTwoPi = 2.0 * kPi;
 
 // Second-order filter section (direct form I), coefficients after the
@@ -158,7 +157,7 @@ Sound detunedSaws(uint32_t seed, double pitch, double rate, double loopSeconds,
 
 double noise(uint32_t seed, uint32_t index)
 {
-    uint32_t h = assetgen::mixBits(index * 0x9E3779B9u + assetgen::mixBits(seed + 0x51ED270Bu));
+    uint32_t h = mixBits(index * 0x9E3779B9u + mixBits(seed + 0x51ED270Bu));
     return double(h) / 2147483648.0 - 1.0;
 }
 
@@ -320,4 +319,4 @@ std::vector<int16_t> quantise(const Sound& sound, double peak)
     return out;
 }
 
-}  // namespace synth
+}  // namespace assetgen

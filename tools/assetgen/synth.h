@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace synth {
+namespace assetgen {
 
 // A synthesised sample. `pitch` is the frequency in Hz that the sample
 // sounds at when played at `rate` (0 for unpitched drums and noises).
@@ -39,4 +39,4 @@ Sound lead();
 // and rounds it to 16-bit integers.
 std::vector<int16_t> quantise(const Sound& sound, double peak);
 
-}  // namespace synth
+}  // namespace assetgen
