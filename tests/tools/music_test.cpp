@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.hpp>
+#include <libopenmpt/libopenmpt_ext.hpp>
 #include <xmp.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -23,9 +28,9 @@ const char* const kMusic = VORNE_SOURCE_DIR "/data/music.xm";
 const double kShowSeconds = 170.0;
 const int kRate = 44100;
 
-std::vector<char> readMusic()
+std::vector<char> readMusic(const char* path = kMusic)
 {
-    std::ifstream in(kMusic, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -188,6 +193,242 @@ TEST(MusicModule, SectionsStartOnSceneChanges)
         EXPECT_NE(std::find(patternRows.begin(), patternRows.end(), row), patternRows.end())
             << "section at row " << row << " does not start a pattern";
     }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------
+// The figures a listener's ear summarises, measured on the player's stereo
+// render: phrasing against the cues, the lead against the accompaniment,
+// the arc of loudness, and the mix (bands, stereo width, DC, aliasing).
+// MusicFigures.Measure prints them all; to measure another module, run
+//   VORNE_MUSIC_FILE=other.xm vorne_tests --gtest_filter=MusicFigures.Measure
+
+namespace {
+
+// Second-order filter section for the band measurements.
+struct Filter {
+    enum Kind { LowPass, HighPass };
+    double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    Filter(Kind kind, double freq)
+    {
+        const double pi = 3.14159265358979323846;
+        double w = 2.0 * pi * freq / kRate, cw = std::cos(w), alpha = std::sin(w) / (2.0 * 0.7071);
+        double a0 = 1.0 + alpha;
+        double k = kind == LowPass ? (1.0 - cw) / 2.0 : (1.0 + cw) / 2.0;
+        b0 = k / a0;
+        b1 = (kind == LowPass ? 2.0 * k : -2.0 * k) / a0;
+        b2 = b0;
+        a1 = -2.0 * cw / a0;
+        a2 = (1.0 - alpha) / a0;
+    }
+    double operator()(double x)
+    {
+        double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1; x1 = x;
+        y2 = y1; y1 = y;
+        return y;
+    }
+};
+
+// The band between `low` and `high` Hz: two high-pass and two low-pass
+// sections (24 dB an octave on each side).
+std::vector<double> band(const std::vector<double>& x, double low, double high)
+{
+    Filter h1(Filter::HighPass, low), h2(Filter::HighPass, low);
+    Filter l1(Filter::LowPass, high), l2(Filter::LowPass, high);
+    std::vector<double> y(x.size());
+    for (size_t i = 0; i < x.size(); i++) y[i] = l2(l1(h2(h1(x[i]))));
+    return y;
+}
+
+std::vector<double> renderMono(const std::vector<char>& bytes, const std::set<int>& solo)
+{
+    openmpt::module_ext mod(bytes);
+    mod.set_repeat_count(0);
+    auto* interactive = static_cast<openmpt::ext::interactive*>(mod.get_interface(openmpt::ext::interactive_id));
+    for (int c = 0; c < mod.get_num_channels(); c++) interactive->set_channel_mute_status(c, solo.count(c) == 0);
+    return mono(renderAll(mod));
+}
+
+struct Figures {
+    int crashes = 0;
+    std::set<std::string> effectKinds;  // "portamento", "vibrato", "volume slide", "tremolo"
+    double leadOverPadMedian = 0, leadOverPadWorst = 0;  // dB in 300 Hz..5 kHz, 1-s windows with the lead
+    double leadOverArpMedian = 0, leadOverArpWorst = 0;
+    double stripes = 0, breakdown = 0, climax = 0;  // dBFS over each section
+    double rms = 0, peak = 0;
+    long clipped = 0;
+    double lowOverLowMidStripes = 0, lowOverLowMidClimax = 0;  // dB, 40-100 Hz over 100-250 Hz
+    double correlation = 0, correlationMin = 0, correlationMax = 0;  // whole piece, 10-s windows
+    double dcMax = 0;     // largest mean of a channel over a 10-s window, of full scale
+    double seconds = 0;
+    double rowErrorMs = 0;  // largest distance of a row start from the show clock
+    double lastSecond = 0;  // dBFS
+    std::vector<double> loudness2s;  // dBFS per 2-s window
+};
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[size_t(p * double(v.size() - 1) + 0.5)];
+}
+
+// Counts crash notes, collects the kinds of pitch and volume effects, and
+// finds each row's start from the speed commands (the player rounds a tick
+// down to whole frames).
+void readPatterns(const std::vector<char>& bytes, Figures& f)
+{
+    openmpt::module mod(bytes);
+    int crash = -1;
+    std::vector<std::string> names = mod.get_instrument_names();
+    for (size_t i = 0; i < names.size(); i++)
+        if (names[i].find("crash") != std::string::npos) crash = int(i) + 1;
+    const std::map<std::string, std::string> kinds = {
+        {"1", "portamento"}, {"2", "portamento"}, {"3", "portamento"}, {"5", "portamento"},
+        {"4", "vibrato"}, {"6", "vibrato"}, {"A", "volume slide"}, {"7", "tremolo"},
+        {"g", "portamento"}, {"h", "vibrato"}, {"u", "vibrato"},
+        {"c", "volume slide"}, {"d", "volume slide"}, {"a", "volume slide"}, {"b", "volume slide"},
+    };
+    int speed = mod.get_current_speed();
+    double framesPerTick = std::floor(kRate * 2.5 / mod.get_current_tempo());
+    double frame = 0.0;
+    int songRow = 0;
+    for (int o = 0; o < mod.get_num_orders(); o++) {
+        int p = mod.get_order_pattern(o);
+        for (int r = 0; r < mod.get_pattern_num_rows(p); r++, songRow++) {
+            for (int c = 0; c < mod.get_num_channels(); c++) {
+                int ins = mod.get_pattern_row_channel_command(p, r, c, openmpt::module::command_instrument);
+                int note = mod.get_pattern_row_channel_command(p, r, c, openmpt::module::command_note);
+                if (ins == crash && note > 0 && note < 120) f.crashes++;
+                for (int k : {openmpt::module::command_effect, openmpt::module::command_volumeffect}) {
+                    auto it = kinds.find(mod.format_pattern_row_channel_command(p, r, c, k));
+                    if (it != kinds.end()) f.effectKinds.insert(it->second);
+                }
+                std::string fx = mod.format_pattern_row_channel_command(p, r, c, openmpt::module::command_effect);
+                int param = mod.get_pattern_row_channel_command(p, r, c, openmpt::module::command_parameter);
+                if (fx == "E" && (param >> 4 == 1 || param >> 4 == 2)) f.effectKinds.insert("portamento");
+                if (fx == "E" && (param >> 4 == 0xA || param >> 4 == 0xB)) f.effectKinds.insert("volume slide");
+                if (fx == "F" && param > 0 && param < 0x20) speed = param;
+                if (fx == "F" && param >= 0x20) framesPerTick = std::floor(kRate * 2.5 / param);
+            }
+            double nominal = songRow / 8.0;
+            f.rowErrorMs = std::max(f.rowErrorMs, 1000.0 * std::fabs(frame / kRate - nominal));
+            frame += speed * framesPerTick;
+        }
+    }
+}
+
+void measureLead(const std::vector<char>& bytes, Figures& f)
+{
+    using assetgen::Channel;
+    auto lead = band(renderMono(bytes, {Channel::kLead, Channel::kEcho}), 300.0, 5000.0);
+    auto pad = band(renderMono(bytes, {Channel::kPad1, Channel::kPad2, Channel::kPad3}), 300.0, 5000.0);
+    auto arp = band(renderMono(bytes, {Channel::kArp}), 300.0, 5000.0);
+    std::vector<double> overPad, overArp;
+    for (double t = 0.0; t + 1.0 <= double(lead.size()) / kRate; t += 1.0) {
+        double l = decibels(meanSquare(lead, t, t + 1.0));
+        if (l < -45.0) continue;  // the lead is not playing
+        overPad.push_back(l - decibels(meanSquare(pad, t, t + 1.0)));
+        overArp.push_back(l - decibels(meanSquare(arp, t, t + 1.0)));
+    }
+    f.leadOverPadMedian = percentile(overPad, 0.5);
+    f.leadOverPadWorst = percentile(overPad, 0.1);
+    f.leadOverArpMedian = percentile(overArp, 0.5);
+    f.leadOverArpWorst = percentile(overArp, 0.1);
+}
+
+double correlation(const std::vector<float>& s, size_t from, size_t to)
+{
+    double lr = 0, ll = 0, rr = 0;
+    for (size_t i = from; i < to; i++) {
+        double l = s[2 * i], r = s[2 * i + 1];
+        lr += l * r; ll += l * l; rr += r * r;
+    }
+    return ll > 0 && rr > 0 ? lr / std::sqrt(ll * rr) : 1.0;
+}
+
+void measureMix(const std::vector<char>& bytes, Figures& f)
+{
+    openmpt::module mod(bytes);
+    mod.set_repeat_count(0);
+    std::vector<float> stereo = renderAll(mod);
+    size_t frames = stereo.size() / 2;
+    f.seconds = double(frames) / kRate;
+    double sum = 0.0;
+    for (float v : stereo) {
+        f.peak = std::max(f.peak, double(std::fabs(v)));
+        sum += double(v) * double(v);
+        if (std::fabs(v) >= 1.0f) f.clipped++;
+    }
+    f.rms = decibels(sum / double(stereo.size()));
+    f.peak = 20.0 * std::log10(std::max(f.peak, 1e-30));
+
+    std::vector<double> whole = mono(stereo);
+    f.stripes = decibels(meanSquare(whole, 78.0, 102.0));
+    f.breakdown = decibels(meanSquare(whole, 108.0, 116.0));
+    f.climax = decibels(meanSquare(whole, 121.0, 145.0));
+    f.lastSecond = decibels(meanSquare(whole, f.seconds - 1.0, f.seconds));
+    for (double t = 0.0; t + 2.0 <= f.seconds; t += 2.0) f.loudness2s.push_back(decibels(meanSquare(whole, t, t + 2.0)));
+
+    auto low = band(whole, 40.0, 100.0), lowMid = band(whole, 100.0, 250.0);
+    f.lowOverLowMidStripes = decibels(meanSquare(low, 78.0, 102.0)) - decibels(meanSquare(lowMid, 78.0, 102.0));
+    f.lowOverLowMidClimax = decibels(meanSquare(low, 121.0, 145.0)) - decibels(meanSquare(lowMid, 121.0, 145.0));
+
+    f.correlation = correlation(stereo, 0, frames);
+    f.correlationMin = 1.0;
+    f.correlationMax = -1.0;
+    for (size_t a = 0; a + 10 * kRate <= frames; a += 10 * kRate) {
+        double c = correlation(stereo, a, a + 10 * kRate);
+        f.correlationMin = std::min(f.correlationMin, c);
+        f.correlationMax = std::max(f.correlationMax, c);
+        for (int ch = 0; ch < 2; ch++) {
+            double mean = 0.0;
+            for (size_t i = a; i < a + 10 * kRate; i++) mean += stereo[2 * i + size_t(ch)];
+            f.dcMax = std::max(f.dcMax, std::fabs(mean / (10.0 * kRate)));
+        }
+    }
+}
+
+Figures measure(const std::vector<char>& bytes)
+{
+    Figures f;
+    readPatterns(bytes, f);
+    measureLead(bytes, f);
+    measureMix(bytes, f);
+    return f;
+}
+
+void print(const Figures& f)
+{
+    std::string kinds;
+    for (const std::string& k : f.effectKinds) kinds += (kinds.empty() ? "" : ", ") + k;
+    std::printf("crashes                        %d\n", f.crashes);
+    std::printf("pitch/volume effect kinds      %zu (%s)\n", f.effectKinds.size(), kinds.c_str());
+    std::printf("lead over pad, 300-5k          median %.1f dB, 10th percentile %.1f dB\n", f.leadOverPadMedian, f.leadOverPadWorst);
+    std::printf("lead over arpeggio, 300-5k     median %.1f dB, 10th percentile %.1f dB\n", f.leadOverArpMedian, f.leadOverArpWorst);
+    std::printf("stripes / breakdown / climax   %.1f / %.1f / %.1f dBFS\n", f.stripes, f.breakdown, f.climax);
+    std::printf("breakdown below stripes        %.1f dB\n", f.stripes - f.breakdown);
+    std::printf("climax above stripes           %.1f dB\n", f.climax - f.stripes);
+    std::printf("overall RMS, peak              %.1f dBFS, %.2f dBFS, %ld clipped\n", f.rms, f.peak, f.clipped);
+    std::printf("40-100 over 100-250 Hz         stripes %.1f dB, climax %.1f dB\n", f.lowOverLowMidStripes, f.lowOverLowMidClimax);
+    std::printf("L/R correlation                %.2f (10-s windows %.2f..%.2f)\n", f.correlation, f.correlationMin, f.correlationMax);
+    std::printf("DC, worst 10-s window          %.1e\n", f.dcMax);
+    std::printf("length, worst row timing       %.2f s, %.1f ms\n", f.seconds, f.rowErrorMs);
+    std::printf("last second                    %.1f dBFS\n", f.lastSecond);
+    std::printf("2-s loudness, 16-106 s         %.1f..%.1f dBFS\n",
+                *std::min_element(f.loudness2s.begin() + 8, f.loudness2s.begin() + 53),
+                *std::max_element(f.loudness2s.begin() + 8, f.loudness2s.begin() + 53));
+}
+
+TEST(MusicFigures, Measure)
+{
+    const char* path = std::getenv("VORNE_MUSIC_FILE");
+    std::vector<char> bytes = readMusic(path ? path : kMusic);
+    ASSERT_FALSE(bytes.empty());
+    Figures f = measure(bytes);
+    print(f);
 }
 
 }  // namespace

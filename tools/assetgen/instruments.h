@@ -9,7 +9,7 @@ namespace assetgen {
 // Instrument numbers as the patterns use them (1-based, in list order).
 enum Instrument {
     iKick = 1, iSnare, iClosedHat, iOpenHat, iCrash, iTom, iRiser,
-    iBass, iPad, iPluck, iLead
+    iBass, iPad, iPluck, iLead, iBassInverted
 };
 
 // All instruments, in the order of their numbers.

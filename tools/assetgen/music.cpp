@@ -12,23 +12,24 @@ namespace assetgen {
 namespace {
 
 // The player mixes at 44100 Hz and rounds each tick down to whole frames:
-// 918 instead of 918.75 at 120 BPM, so the music would run 0.08 % fast
-// and be 0.14 s early by the last cue. One row of seven ticks instead of
-// six, wherever the lag grows past half a tick, keeps every row within
-// half a tick (10 ms) of its nominal time.
+// 918 instead of 918.75 at 120 BPM, so a row lasts 4.5 frames too short
+// and the music would be 0.14 s early by the last cue. One row at 119 BPM
+// (926 frames a tick, 43.5 frames too long) wherever the lead grows past
+// half of that keeps every row within a millisecond of its show time.
 void keepTime(Score& s)
 {
-    const double framesPerTick = 44100.0 * 2.5 / kBpm;
-    const double playedPerTick = std::floor(framesPerTick);
-    double lag = 0.0;  // frames the player has gained on the nominal time
-    for (int row = 0; row < kSongRows; row++) {
-        lag += kTicksPerRow * (framesPerTick - playedPerTick);
-        if (lag > playedPerTick / 2.0 && row + 1 < kSongRows) {
+    const double nominal = 44100.0 / kRowsPerSecond;
+    auto rowFrames = [](int bpm) { return kTicksPerRow * std::floor(44100.0 * 2.5 / bpm); };
+    double lead = 0.0;  // frames the player is ahead of the show clock
+    for (int row = 0; row + 1 < kSongRows; row++) {
+        if (lead > (rowFrames(kBpm - 1) - nominal) / 2.0) {
             s.at(row, kCrash).effect = kEffectSpeed;
-            s.at(row, kCrash).param = kTicksPerRow + 1;
+            s.at(row, kCrash).param = kBpm - 1;
             s.at(row + 1, kCrash).effect = kEffectSpeed;
-            s.at(row + 1, kCrash).param = kTicksPerRow;
-            lag -= playedPerTick;
+            s.at(row + 1, kCrash).param = kBpm;
+            lead -= rowFrames(kBpm - 1) - nominal;
+        } else {
+            lead += nominal - rowFrames(kBpm);
         }
     }
 }

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <utility>
 
-// The piece, in D minor: each scene of the show is a section of its own,
-// and every fade cue of the show gets a cymbal accent. Sections start on
-// the scene changes; where a section is not a whole number of bars long,
-// its last bar is shortened into a fill.
+// The piece, in D minor, phrased to the show: its bars are cut so that
+// every fade cue and scene change falls on a downbeat, the chord moves on
+// every bar, each scene has an arrangement of its own, and each kind of
+// cue has its own gesture (a hit for a flash, a swell into white, a
+// falling decay into black). Crashes mark scene changes only.
 
 namespace assetgen {
 
@@ -43,25 +46,64 @@ void Score::volume(int row, int channel, int level)
 
 namespace {
 
-// Section starts, in rows.
-const int kIntro = rowAt(0.0);      // volumes: quiet opening, building
-const int kFlow = rowAt(35.5);      // metaballs and water
-const int kPlanes = rowAt(64.0);    // planes: floating
-const int kStripes = rowAt(78.0);   // stripes: full energy
-const int kBreak = rowAt(107.0);    // breakdown under the white fade
-const int kClimax = rowAt(121.0);   // climax
-const int kEnding = rowAt(150.0);   // calm ending, silent before 170 s
+// ---------------------------------------------------------------------
+// Bars.
 
-// A section's bars: bar(n, beat, sixteenth) is the row of that position,
-// counted from 0 at the section's start.
-struct Section {
-    int start;
-    int bar(int n, int beat = 0, int sixteenth = 0) const
-    {
-        return start + n * kRowsPerBar + beat * kRowsPerBeat + sixteenth;
+// Beats of the bars that fill a gap of `beats` between two anchors: whole
+// bars first, the shorter bar last, as a pickup into the anchor.
+std::vector<int> split(int beats)
+{
+    assert(beats >= 2);
+    std::vector<int> bars(size_t(beats / 4), 4);
+    switch (beats % 4) {
+    case 1: bars.back() = 3; bars.push_back(2); break;
+    case 2: bars.push_back(2); break;
+    case 3: bars.push_back(3); break;
     }
+    return bars;
+}
+
+std::vector<Bar> buildBars()
+{
+    std::vector<int> anchors = {kSongRows};
+    for (const Cue& c : fadeCues()) anchors.push_back(rowAt(c.seconds));
+    for (double t : sceneChanges()) anchors.push_back(rowAt(t));
+    std::sort(anchors.begin(), anchors.end());
+    anchors.erase(std::unique(anchors.begin(), anchors.end()), anchors.end());
+    std::vector<Bar> bars;
+    int row = 0;
+    for (int anchor : anchors) {
+        assert((anchor - row) % kRowsPerBeat == 0);
+        if (anchor == row) continue;
+        for (int beats : split((anchor - row) / kRowsPerBeat)) {
+            bars.push_back({row, beats});
+            row += beats * kRowsPerBeat;
+        }
+    }
+    return bars;
+}
+
+// The bars from show time `from` up to `to`, seconds.
+struct Section {
+    int first;  // index into barMap()
+    int end;
+
+    Section(double from, double to)
+    {
+        const std::vector<Bar>& bars = barMap();
+        first = end = 0;
+        while (first < int(bars.size()) && bars[size_t(first)].start < rowAt(from)) first++;
+        end = first;
+        while (end < int(bars.size()) && bars[size_t(end)].start < rowAt(to)) end++;
+        assert(first < end && bars[size_t(first)].start == rowAt(from));
+    }
+    int count() const { return end - first; }
+    const Bar& bar(int n) const { return barMap()[size_t(first + n)]; }
+    int start() const { return bar(0).start; }
+    int stop() const { return bar(count() - 1).end(); }
 };
 
+// ---------------------------------------------------------------------
 // Harmony.
 
 struct Chord {
@@ -71,14 +113,9 @@ struct Chord {
 };
 
 const Chord kChords[] = {
-    {"Dm", 2, {2, 5, 9}},
-    {"Bb", 10, {10, 2, 5}},
-    {"Bbmaj7", 10, {2, 5, 9}},
-    {"F", 5, {5, 9, 0}},
-    {"C", 0, {0, 4, 7}},
-    {"Gm", 7, {7, 10, 2}},
-    {"A", 9, {9, 1, 4}},
-    {"Am", 9, {9, 0, 4}},
+    {"Dm", 2, {2, 5, 9}},    {"Bb", 10, {10, 2, 5}}, {"Bbmaj7", 10, {2, 5, 9}},
+    {"F", 5, {5, 9, 0}},     {"C", 0, {0, 4, 7}},    {"Gm", 7, {7, 10, 2}},
+    {"A", 9, {9, 1, 4}},     {"Am", 9, {9, 0, 4}},   {"Dsus", 2, {2, 7, 9}},
 };
 
 const Chord& chord(const char* name)
@@ -89,66 +126,52 @@ const Chord& chord(const char* name)
     return kChords[0];
 }
 
-// A chord held from `start` for `length` rows.
-struct Span {
-    int start;
-    int length;
-    const Chord* chord;
-};
+// A chord sequence that a section walks through, one chord a bar.
+using Progression = std::vector<const char*>;
 
-struct ChordLength {
-    const char* name;
-    int rows;
-};
-
-std::vector<Span> progression(int start, std::initializer_list<ChordLength> chords)
-{
-    std::vector<Span> spans;
-    for (const ChordLength& c : chords) {
-        spans.push_back({start, c.rows, &chord(c.name)});
-        start += c.rows;
-    }
-    return spans;
-}
+const Progression kTheme = {"Dm", "Bb", "F", "C", "Dm", "Bb", "Gm", "A"};
+const Progression kMinorLoop = {"Dm", "Gm", "Bb", "A"};
+const Progression kFloat = {"Bbmaj7", "C", "Am", "Dm"};
+const Progression kWhite = {"Bb", "F", "C", "Dm", "Bb", "Gm", "A", "Dsus"};
 
 // The note of pitch class `pc` in the octave starting at `low`.
 int place(int pc, int low) { return low + ((pc - low) % 12 + 12) % 12; }
 
 int bassNote(const Chord& c) { return place(c.bass, 33); }  // A1..G#2
 
-// Chord tones from D4 upwards over two octaves, lowest first.
+// Chord tones from A3 up to E5, lowest first: below the lead.
 std::vector<int> arpTones(const Chord& c)
 {
     std::vector<int> notes;
-    for (int n = 62; n <= 86; n++)
+    for (int n = 57; n <= 76; n++)
         for (int pc : c.tones)
             if (n % 12 == pc) notes.push_back(n);
     return notes;
 }
 
-// Parts.
+// ---------------------------------------------------------------------
+// Parts, bar by bar.
 
-// Pads: three voices in close position between A3 and G#4, so that common
-// tones are held across chord changes. A held voice only gets the new
-// volume; a voice whose note changes is struck again.
+// Pads: three voices in close position between E3 and D#4, panned left,
+// centre and right. A held voice only gets the new volume; a voice whose
+// note changes is struck again.
 struct PadState {
     int note[3] = {0, 0, 0};
+    std::map<std::pair<int, int>, int> bassNotes;  // bass notes so far by pitch and volume
 };
 
-void pads(Score& s, PadState& state, const std::vector<Span>& spans, int volume)
+void padBar(Score& s, PadState& state, const Bar& bar, const Chord& c, int volume)
 {
-    static const int kPan[3] = {0x50, 0x80, 0xB0};
-    for (const Span& span : spans) {
-        int notes[3];
-        for (int i = 0; i < 3; i++) notes[i] = place(span.chord->tones[i], 57);
-        std::sort(notes, notes + 3);
-        for (int v = 0; v < 3; v++) {
-            if (state.note[v] == notes[v]) {
-                s.volume(span.start, kPad1 + v, volume);
-            } else {
-                s.play(span.start, kPad1 + v, notes[v], iPad, volume, kEffectPanning, kPan[v]);
-                state.note[v] = notes[v];
-            }
+    static const int kPan[3] = {0x08, 0x70, 0xF8};
+    int notes[3];
+    for (int i = 0; i < 3; i++) notes[i] = place(c.tones[i], 52);
+    std::sort(notes, notes + 3);
+    for (int v = 0; v < 3; v++) {
+        if (state.note[v] == notes[v]) {
+            s.volume(bar.start, kPad1 + v, volume);
+        } else {
+            s.play(bar.start, kPad1 + v, notes[v], iPad, volume, kEffectPanning, kPan[v]);
+            state.note[v] = notes[v];
         }
     }
 }
@@ -162,86 +185,176 @@ void padsOff(Score& s, PadState& state, int row)
 }
 
 enum class BassStyle {
-    Long,     // the root once a bar
-    Pulse,    // eighth notes, an octave leap at the end of each half bar
-    Offbeat,  // on the off-beats, with soft sixteenth ghosts
-    Drive,    // rolling sixteenths
+    None,
+    Long,     // the root held through the bar
+    Pulse,    // eighth notes, an octave leap on the last one
+    Offbeat,  // between the kicks: ducked under them
+    Drive,    // rolling sixteenths, soft where the kick falls
 };
 
-void bassLine(Score& s, const std::vector<Span>& spans, BassStyle style, int volume)
+// A bass note, in the polarity opposite to the previous note of the same
+// pitch and volume, so that the two cancel each other's offset.
+void playBass(Score& s, PadState& band, int row, int midi, int volume, int effect = 0, int param = 0)
 {
-    for (const Span& span : spans) {
-        int root = bassNote(*span.chord);
-        for (int r = 0; r < span.length; r++) {
-            int row = span.start + r;
-            int beatRow = r % kRowsPerBar;
-            switch (style) {
-            case BassStyle::Long:
-                if (beatRow == 0) s.play(row, kBass, root, iBass, volume);
-                break;
-            case BassStyle::Pulse:
-                if (r % 2 == 0) {
-                    int n = (beatRow == 6 || beatRow == 14) ? root + 12 : root;
-                    s.play(row, kBass, n, iBass, beatRow % 4 == 0 ? volume : volume - 8);
-                }
-                break;
-            case BassStyle::Offbeat:
-                if (r % 4 == 2)
-                    s.play(row, kBass, beatRow == 14 ? root + 12 : root, iBass, volume);
-                else if (r % 4 == 3)
-                    s.play(row, kBass, root, iBass, volume - 16, kEffectExtended, kNoteCut | 4);
-                else if (r % 4 == 0)
-                    s.off(row, kBass);
-                break;
-            case BassStyle::Drive: {
-                static const int kOctave[16] = {0, 0, 12, 0, 0, 12, 0, 0, 0, 0, 12, 0, 0, 12, 0, 12};
-                int accent = (beatRow % 4 == 0) ? 0 : (beatRow % 2 == 0 ? 6 : 12);
-                s.play(row, kBass, root + kOctave[beatRow], iBass, volume - accent,
-                       kEffectExtended, kNoteCut | 5);
-                break;
-            }
-            }
+    int instrument = band.bassNotes[{midi, 0}]++ % 2 ? iBassInverted : iBass;
+    s.play(row, kBass, midi, instrument, volume, effect, param);
+}
+
+void bassBar(Score& s, PadState& band, const Bar& bar, const Chord& c, BassStyle style, int volume)
+{
+    int root = bassNote(c);
+    for (int r = 0; r < bar.rows(); r++) {
+        int row = bar.start + r;
+        bool last = r >= bar.rows() - 2;
+        switch (style) {
+        case BassStyle::None:
+            if (r == 0) s.off(row, kBass);
+            break;
+        case BassStyle::Long:
+            if (r == 0) playBass(s, band, row, root, volume);
+            break;
+        case BassStyle::Pulse:
+            if (r % 2 == 0) playBass(s, band, row, last ? root + 12 : root, r % 4 == 0 ? volume : volume - 8);
+            break;
+        case BassStyle::Offbeat:
+            if (r % 4 == 2) playBass(s, band, row, last ? root + 12 : root, volume);
+            else if (r % 4 == 0) s.off(row, kBass);
+            break;
+        case BassStyle::Drive: {
+            int octave = (r % 8 == 3 || r % 8 == 6) ? 12 : 0;
+            int level = r % 4 == 0 ? volume - 22 : (r % 2 == 0 ? volume : volume - 8);
+            playBass(s, band, row, root + octave, level, kEffectExtended, kNoteCut | 5);
+            break;
+        }
         }
     }
 }
 
-enum class ArpStyle {
-    Sixteenths,  // every row, rising and falling over two octaves
-    Eighths,     // every other row
-    Quarters,    // one note a beat, high and sparse
-};
+enum class ArpStyle { None, Quarters, Eighths, Sixteenths };
 
-void arpeggio(Score& s, const std::vector<Span>& spans, ArpStyle style, int volume)
+// The arpeggio bounces between the left and the right.
+void arpBar(Score& s, const Bar& bar, const Chord& c, ArpStyle style, int volume)
 {
     static const int kSixteen[16] = {0, 1, 2, 3, 4, 3, 2, 1, 0, 1, 2, 3, 5, 4, 3, 2};
     static const int kEight[8] = {0, 2, 1, 3, 2, 4, 3, 1};
     static const int kQuarter[4] = {3, 5, 4, 2};
-    for (const Span& span : spans) {
-        std::vector<int> tones = arpTones(*span.chord);
-        for (int r = 0; r < span.length; r++) {
-            int row = span.start + r;
-            int beatRow = r % kRowsPerBar;
-            int index = -1;
-            if (style == ArpStyle::Sixteenths) index = kSixteen[beatRow];
-            else if (style == ArpStyle::Eighths && r % 2 == 0) index = kEight[beatRow / 2];
-            else if (style == ArpStyle::Quarters && r % 4 == 0) index = kQuarter[beatRow / 4];
-            if (index < 0) continue;
-            int accent = beatRow % 4 == 0 ? 0 : 5;
-            s.play(row, kArp, tones[size_t(index) % tones.size()], iPluck, volume - accent);
+    std::vector<int> tones = arpTones(c);
+    for (int r = 0; r < bar.rows(); r++) {
+        int index = -1;
+        if (style == ArpStyle::Sixteenths) index = kSixteen[r];
+        else if (style == ArpStyle::Eighths && r % 2 == 0) index = kEight[r / 2];
+        else if (style == ArpStyle::Quarters && r % 4 == 0) index = kQuarter[r / 4];
+        if (index < 0) continue;
+        int accent = r % 4 == 0 ? 0 : 5;
+        int pan = (r / (style == ArpStyle::Sixteenths ? 1 : 2)) % 2 ? 0xE8 : 0x18;
+        s.play(bar.start + r, kArp, tones[size_t(index) % tones.size()], iPluck, volume - accent,
+               kEffectPanning, pan);
+    }
+}
+
+enum class Drums {
+    None,
+    Heartbeat,  // a soft kick on the first beat
+    HalfTime,   // kick on one, snare on three
+    Floor,      // kick on every beat
+    Backbeat,   // kick on every beat, snare on two and four
+};
+
+void drumBar(Score& s, const Bar& bar, Drums style, int volume)
+{
+    for (int beat = 0; beat < bar.beats; beat++) {
+        int row = bar.start + beat * kRowsPerBeat;
+        switch (style) {
+        case Drums::None:
+            break;
+        case Drums::Heartbeat:
+            if (beat == 0) s.hit(row, kKick, iKick, volume);
+            break;
+        case Drums::HalfTime:
+            if (beat == 0) s.hit(row, kKick, iKick, volume);
+            if (beat == 2) s.hit(row, kSnare, iSnare, volume);
+            if (beat == 2) s.hit(row + 2, kKick, iKick, volume - 10);
+            break;
+        case Drums::Floor:
+        case Drums::Backbeat:
+            s.hit(row, kKick, iKick, volume);
+            if (style == Drums::Backbeat && beat % 2 == 1) s.hit(row, kSnare, iSnare, volume - 2);
+            break;
         }
     }
 }
 
-// Parses a melody such as "A4:6 C#5:4 r:2 Bb4:8" (note or rest r, colon,
-// length in rows; "|" separates bars for reading) and plays it from `row`.
-// A rest releases the note. Returns the row after the melody.
-int melody(Score& s, int row, int channel, const char* text, int volume,
-           int transpose = 0, int pan = -1)
+enum class Hats { None, Eighths, Sixteenths, OpenOffbeats };
+
+// Closed hats sway between left and right; open hats sit left.
+void hatBar(Score& s, const Bar& bar, Hats style, int volume)
+{
+    for (int r = 0; r < bar.rows(); r++) {
+        int row = bar.start + r;
+        int pan = (r / 2) % 2 ? 0xD0 : 0x30;
+        switch (style) {
+        case Hats::None:
+            break;
+        case Hats::Eighths:
+            if (r % 2 == 0)
+                s.play(row, kHat, 60, iClosedHat, r % 4 == 0 ? volume - 6 : volume, kEffectPanning, pan);
+            break;
+        case Hats::Sixteenths:
+            s.play(row, kHat, 60, iClosedHat, r % 4 == 2 ? volume : volume - 8, kEffectPanning, pan);
+            break;
+        case Hats::OpenOffbeats:
+            if (r % 4 == 2) s.hit(row, kHat, iOpenHat, volume);
+            else s.play(row, kHat, 60, iClosedHat, r % 4 == 0 ? volume - 4 : volume - 10, kEffectPanning, pan);
+            break;
+        }
+    }
+}
+
+// One arrangement of the rhythm section and the harmony for a run of bars.
+struct Groove {
+    Drums drums;
+    Hats hats;
+    BassStyle bass;
+    ArpStyle arp;
+    int drumLevel;
+    int hatLevel;
+    int bassLevel;
+    int padLevel;
+    int arpLevel;
+};
+
+// Plays `groove` over bars [from, to) of `section`, walking `chords` from
+// its first chord.
+void arrange(Score& s, PadState& pad, const Section& section, int from, int to,
+             const Progression& chords, const Groove& g)
+{
+    for (int i = from; i < to && i < section.count(); i++) {
+        const Bar& bar = section.bar(i);
+        const Chord& c = chord(chords[size_t(i - from) % chords.size()]);
+        if (g.padLevel > 0) padBar(s, pad, bar, c, g.padLevel);
+        bassBar(s, pad, bar, c, g.bass, g.bassLevel);
+        arpBar(s, bar, c, g.arp, g.arpLevel);
+        drumBar(s, bar, g.drums, g.drumLevel);
+        hatBar(s, bar, g.hats, g.hatLevel);
+    }
+}
+
+// ---------------------------------------------------------------------
+// The lead.
+
+// A melody bar such as "A4:6 D5:6~ E5:4/" (note or rest r, colon, length
+// in rows; `~` adds vibrato, `/` slides into the note from the one
+// before, `>` fades the note out). Notes past the end of a shorter bar are
+// left out. The echo follows a dotted eighth later, softer, from the
+// other side each note.
+void leadBar(Score& s, const Bar& bar, const char* text, int volume, int transpose = 0)
 {
     static const int kPc[7] = {9, 11, 0, 2, 4, 5, 7};  // A..G
     const char* p = text;
+    int row = bar.start;
+    int count = 0;
     while (*p) {
-        if (*p == ' ' || *p == '|') { p++; continue; }
+        if (*p == ' ') { p++; continue; }
         int midi = -1;
         if (*p == 'r') {
             p++;
@@ -257,21 +370,42 @@ int melody(Score& s, int row, int channel, const char* text, int volume,
         assert(*p == ':');
         p++;
         int length = int(std::strtol(p, const_cast<char**>(&p), 10));
-        if (midi < 0) s.off(row, channel);
-        else if (pan < 0) s.play(row, channel, midi, iLead, volume);
-        else s.play(row, channel, midi, iLead, volume, kEffectPanning, pan);
-        row += length;
+        bool vibrato = false, slide = false, fade = false;
+        for (;; p++) {
+            if (*p == '~') vibrato = true;
+            else if (*p == '/') slide = true;
+            else if (*p == '>') fade = true;
+            else break;
+        }
+        if (row >= bar.end()) break;
+        int end = std::min(row + length, bar.end());
+        int echoPan = count++ % 2 ? 0xF8 : 0x08;
+        if (midi < 0) {
+            s.off(row, kLead);
+            s.off(row + 3, kEcho);
+        } else {
+            if (slide) s.play(row, kLead, midi, iLead, volume, kEffectTonePorta, 0x18);
+            else s.play(row, kLead, midi, iLead, volume);
+            s.play(row + 3, kEcho, midi, iLead, volume * 3 / 5, kEffectPanning, echoPan);
+            for (int r = row + 2; vibrato && r < end; r++) {
+                s.at(r, kLead).effect = kEffectVibrato;
+                s.at(r, kLead).param = 0x54;
+            }
+            for (int r = std::max(row + 1, end - length / 2); fade && r < end; r++) {
+                s.at(r, kLead).effect = kEffectVolumeSlide;
+                s.at(r, kLead).param = 0x03;
+            }
+        }
+        row = end;
     }
-    return row;
 }
 
-// The lead and its echo a dotted eighth later, softer and to the left.
-int leadLine(Score& s, int row, const char* text, int volume, int transpose = 0,
-             int echoTranspose = 0)
+// Plays one phrase a bar over bars [from, to) of `section`.
+void leadBars(Score& s, const Section& section, int from, int to,
+              const std::vector<const char*>& phrases, int volume, int transpose = 0)
 {
-    int end = melody(s, row, kLead, text, volume, transpose);
-    melody(s, row + 3, kEcho, text, volume * 2 / 5, transpose + echoTranspose, 0x30);
-    return end;
+    for (int i = from; i < to && i < section.count(); i++)
+        leadBar(s, section.bar(i), phrases[size_t(i - from) % phrases.size()], volume, transpose);
 }
 
 void leadOff(Score& s, int row)
@@ -280,323 +414,175 @@ void leadOff(Score& s, int row)
     s.off(row + 3, kEcho);
 }
 
-// Drums, bar by bar from `from` to `to`.
-// Kick on every beat; every fourth bar pushes into the next with an extra
-// kick on the last off-beat.
-void fourFloor(Score& s, int from, int to, int volume)
-{
-    for (int row = from; row < to; row += 4) s.hit(row, kKick, iKick, volume);
-    for (int bar = from; bar + kRowsPerBar <= to; bar += kRowsPerBar)
-        if ((bar - from) / kRowsPerBar % 4 == 3) s.hit(bar + 14, kKick, iKick, volume - 14);
-}
-
-void halfTime(Score& s, int from, int to, int volume)
-{
-    for (int row = from; row < to; row++) {
-        int r = (row - from) % kRowsPerBar;
-        if (r == 0 || r == 10) s.hit(row, kKick, iKick, r == 0 ? volume : volume - 8);
-        if (r == 8) s.hit(row, kSnare, iSnare, volume);
-    }
-}
-
-void backbeat(Score& s, int from, int to, int volume)
-{
-    for (int row = from; row < to; row++) {
-        int r = (row - from) % kRowsPerBar;
-        if (r == 4 || r == 12) s.hit(row, kSnare, iSnare, volume);
-        if (r == 15 && ((row - from) / kRowsPerBar) % 4 == 3) s.hit(row, kSnare, iSnare, volume / 2);
-    }
-}
-
-enum class HatStyle { Eighths, Sixteenths, OpenOffbeats };
-
-void hats(Score& s, int from, int to, HatStyle style, int volume)
-{
-    for (int row = from; row < to; row++) {
-        int r = (row - from) % 4;
-        switch (style) {
-        case HatStyle::Eighths:
-            if (r % 2 == 0) s.hit(row, kHat, iClosedHat, r == 0 ? volume - 6 : volume);
-            break;
-        case HatStyle::Sixteenths:
-            s.hit(row, kHat, iClosedHat, r == 2 ? volume : (r == 0 ? volume - 4 : volume - 10));
-            break;
-        case HatStyle::OpenOffbeats:
-            if (r == 2) s.hit(row, kHat, iOpenHat, volume);
-            else s.hit(row, kHat, iClosedHat, r == 0 ? volume - 4 : volume - 10);
-            break;
-        }
-    }
-}
-
-// A snare roll whose volume rises from `from` to `to`, `step` rows apart.
-void snareRoll(Score& s, int from, int to, int step, int volumeFrom, int volumeTo)
-{
-    for (int row = from; row < to; row += step) {
-        int v = volumeFrom + (volumeTo - volumeFrom) * (row - from) / std::max(1, to - from);
-        s.hit(row, kSnare, iSnare, v);
-    }
-}
-
-// Toms falling in pitch, one every `step` rows.
-void tomFill(Score& s, int from, int to, int step, int volume)
-{
-    static const int kNotes[4] = {67, 64, 60, 55};
-    for (int row = from, i = 0; row < to; row += step, i++)
-        s.play(row, kPerc, kNotes[(i * 4 / std::max(1, (to - from) / step)) % 4], iTom, volume);
-}
-
-// The noise swell that announces a downbeat at `row`: it starts two
-// seconds before and stops a quarter of a second early.
-void riserInto(Score& s, int row, int volume) { s.hit(row - 16, kCrash, iRiser, volume); }
-
-// A cymbal accent with a kick (and in busy sections a snare) under it.
-void accent(Score& s, int row, int crashVolume, int kickVolume, int snareVolume)
-{
-    s.hit(row, kCrash, iCrash, crashVolume);
-    s.hit(row, kKick, iKick, kickVolume);
-    if (snareVolume > 0) s.hit(row, kSnare, iSnare, snareVolume);
-}
-
-// Sections.
-
-void intro(Score& s, PadState& pad)
-{
-    const Section o{kIntro};
-    auto quiet = progression(o.bar(0), {{"Dm", 32}, {"Bb", 32}});
-    auto rising = progression(o.bar(4), {{"F", 32}, {"C", 32}});
-    auto steady = progression(o.bar(8), {{"Dm", 16}, {"Bb", 16}, {"F", 16}, {"C", 16}});
-    auto full = progression(o.bar(12), {{"Dm", 16}, {"Bb", 16}, {"Gm", 16}, {"A", 16},
-                                      {"Dm", 16}, {"A", 12}});
-    pads(s, pad, quiet, 26);
-    pads(s, pad, rising, 32);
-    pads(s, pad, steady, 36);
-    pads(s, pad, full, 34);
-
-    arpeggio(s, {quiet[1]}, ArpStyle::Quarters, 22);
-    arpeggio(s, rising, ArpStyle::Eighths, 24);
-    arpeggio(s, steady, ArpStyle::Eighths, 26);
-    arpeggio(s, full, ArpStyle::Sixteenths, 24);
-
-    bassLine(s, rising, BassStyle::Long, 40);
-    bassLine(s, steady, BassStyle::Pulse, 44);
-    bassLine(s, full, BassStyle::Pulse, 46);
-
-    hats(s, o.bar(4), o.bar(8), HatStyle::Eighths, 28);
-    hats(s, o.bar(8), o.bar(12), HatStyle::Eighths, 32);
-    hats(s, o.bar(12), o.bar(17), HatStyle::Sixteenths, 34);
-    fourFloor(s, o.bar(8), o.bar(17), 46);
-    backbeat(s, o.bar(12), o.bar(17), 48);
-
-    leadLine(s, o.bar(12),
-             "D5:12 C5:4 | Bb4:12 A4:4 | G4:8 Bb4:4 D5:4 | C#5:16 | D5:8 F5:4 A5:4 | G5:4 F5:4 E5:4",
-             40);
-    leadOff(s, kFlow);
-
-    // Three-beat fill into the next section.
-    snareRoll(s, o.bar(17), o.bar(17, 3), 1, 18, 46);
-    s.hit(o.bar(17), kKick, iKick, 46);
-    riserInto(s, kFlow, 30);
-}
-
-void flow(Score& s, PadState& pad)
-{
-    const Section o{kFlow};
-    auto blur = progression(o.bar(0), {{"Dm", 16}, {"Gm", 16}, {"Bb", 16}, {"A", 8}});
-    auto water = progression(o.bar(3, 2), {{"A", 8}, {"Dm", 16}, {"Gm", 16}, {"Bb", 16}, {"A", 4}});
-    auto groove = progression(o.bar(7, 1), {{"A", 12}, {"Dm", 16}, {"Gm", 16}, {"Bb", 16},
-                                        {"A", 16}, {"Bb", 16}, {"C", 16}, {"A", 4}});
-    pads(s, pad, blur, 34);
-    pads(s, pad, water, 40);
-    pads(s, pad, groove, 34);
-
-    arpeggio(s, blur, ArpStyle::Sixteenths, 24);
-    arpeggio(s, water, ArpStyle::Sixteenths, 28);
-    arpeggio(s, groove, ArpStyle::Sixteenths, 26);
-
-    bassLine(s, blur, BassStyle::Pulse, 44);
-    bassLine(s, water, BassStyle::Long, 38);
-    bassLine(s, groove, BassStyle::Offbeat, 46);
-
-    halfTime(s, o.bar(0), o.bar(3, 2), 54);
-    hats(s, o.bar(0), o.bar(3, 2), HatStyle::Eighths, 32);
-    hats(s, o.bar(3, 2), o.bar(7, 1), HatStyle::Sixteenths, 28);
-    fourFloor(s, o.bar(8), o.bar(14), 50);
-    backbeat(s, o.bar(8), o.bar(14), 52);
-    hats(s, o.bar(8), o.bar(14), HatStyle::OpenOffbeats, 32);
-    // The groove comes back in on the cue at 50 s with a kick and a tom run.
-    s.hit(o.bar(7, 1), kKick, iKick, 50);
-    tomFill(s, o.bar(7, 2), o.bar(8), 2, 40);
-
-    int end = leadLine(s, o.bar(7, 1),
-                       "E5:4 C#5:4 A4:4 | D5:4 F5:4 A5:8 | G5:6 F5:2 D5:8 | F5:4 D5:4 Bb4:8 | "
-                       "C#5:8 E5:8 | D5:8 F5:8 | E5:8 G5:8 | E5:4",
-                       44);
-    leadOff(s, end);
-
-    // One-beat fill.
-    snareRoll(s, o.bar(14), o.bar(14, 1), 1, 36, 50);
-    riserInto(s, kPlanes, 26);
-}
-
-void planes(Score& s, PadState& pad)
-{
-    const Section o{kPlanes};
-    auto spans = progression(o.bar(0), {{"Bbmaj7", 16}, {"C", 16}, {"Am", 16}, {"Dm", 16},
-                                 {"Bb", 16}, {"C", 16}, {"A", 16}});
-    pads(s, pad, spans, 42);
-    arpeggio(s, spans, ArpStyle::Eighths, 26);
-    bassLine(s, spans, BassStyle::Long, 40);
-    hats(s, o.bar(0), o.bar(6), HatStyle::Eighths, 26);
-
-    int end = leadLine(s, o.bar(0), "F5:16 | E5:8 G5:8 | E5:16 | D5:8 A4:8 | F5:8 D5:8 | E5:8 G5:8 | C#5:8 E5:8",
-                       46);
-    leadOff(s, end);
-
-    // Last bar: the kick returns on every beat, then a snare roll.
-    fourFloor(s, o.bar(6), o.bar(7), 44);
-    snareRoll(s, o.bar(6, 2), o.bar(7), 1, 20, 48);
-    riserInto(s, kStripes, 32);
-}
-
-const char* const kTheme =
-    "A4:6 D5:6 E5:4 | F5:6 E5:4 D5:6 | C5:6 A4:6 C5:4 | E5:8 G5:4 E5:4 | "
-    "F5:6 A5:6 G5:4 | F5:4 D5:4 F5:4 Bb5:4 | A5:6 G5:6 F5:4 | E5:8 C#5:4 E5:4";
-const char* const kThemeOpening =
-    "A4:6 D5:6 E5:4 | F5:6 E5:4 D5:6 | C5:6 A4:6 C5:4 | E5:8 G5:4 E5:4";
-
-void stripes(Score& s, PadState& pad)
-{
-    const Section o{kStripes};
-    auto spans = progression(o.bar(0), {{"Dm", 16}, {"Bb", 16}, {"F", 16}, {"C", 16},
-                                 {"Dm", 16}, {"Bb", 16}, {"Gm", 16}, {"A", 16},
-                                 {"Dm", 16}, {"Bb", 16}, {"F", 16}, {"C", 16},
-                                 {"Gm", 16}, {"A", 24}});
-    pads(s, pad, spans, 32);
-    arpeggio(s, spans, ArpStyle::Sixteenths, 26);
-    bassLine(s, spans, BassStyle::Offbeat, 50);
-
-    fourFloor(s, o.bar(0), o.bar(14), 56);
-    backbeat(s, o.bar(0), o.bar(12), 56);
-    hats(s, o.bar(0), o.bar(12), HatStyle::OpenOffbeats, 36);
-    hats(s, o.bar(12), o.bar(14), HatStyle::Sixteenths, 34);
-
-    int row = leadLine(s, o.bar(0), kTheme, 46);
-    row = leadLine(s, row, kThemeOpening, 46);
-    row = leadLine(s, row, "Bb5:16 | A5:16", 46);
-    leadOff(s, row);
-
-    // From the cue at 102 s the white fade builds for five seconds.
-    snareRoll(s, o.bar(12), o.bar(13), 2, 24, 36);
-    snareRoll(s, o.bar(13), o.bar(14, 2), 1, 30, 54);
-    riserInto(s, kBreak, 36);
-}
-
-void breakdown(Score& s, PadState& pad)
-{
-    const Section o{kBreak};
-    auto spans = progression(o.bar(0), {{"Bb", 16}, {"F", 16}, {"C", 16}, {"Dm", 16},
-                                 {"Bb", 16}, {"Gm", 16}, {"A", 16}});
-    pads(s, pad, spans, 40);
-    arpeggio(s, {spans.begin(), spans.begin() + 4}, ArpStyle::Quarters, 24);
-    arpeggio(s, {spans.begin() + 4, spans.end()}, ArpStyle::Eighths, 24);
-    bassLine(s, {spans.begin(), spans.begin() + 5}, BassStyle::Long, 36);
-    bassLine(s, {spans.begin() + 5, spans.end()}, BassStyle::Pulse, 42);
-    s.play(o.bar(0), kPerc, 48, iTom, 44);  // low boom under the white
-
-    int end = leadLine(s, o.bar(0), "F5:12 E5:4 | C5:16 | E5:8 G5:8 | F5:16", 38);
-    leadOff(s, end);
-
-    // From the fade-out cue at 117 s: kick on the beat and a rising roll.
-    fourFloor(s, o.bar(5), o.bar(7), 48);
-    snareRoll(s, o.bar(5, 2), o.bar(6, 2), 2, 22, 36);
-    snareRoll(s, o.bar(6, 2), o.bar(7), 1, 36, 56);
-    riserInto(s, kClimax, 40);
-}
-
-void climax(Score& s, PadState& pad)
-{
-    const Section o{kClimax};
-    auto spans = progression(o.bar(0), {{"Dm", 16}, {"Bb", 16}, {"F", 16}, {"C", 16},
-                                 {"Dm", 16}, {"Bb", 16}, {"Gm", 16}, {"A", 16},
-                                 {"Dm", 16}, {"Bb", 16}, {"F", 16}, {"C", 16},
-                                 {"Gm", 16}, {"A", 24}});
-    pads(s, pad, spans, 34);
-    arpeggio(s, spans, ArpStyle::Sixteenths, 28);
-    bassLine(s, {spans.begin(), spans.end() - 2}, BassStyle::Drive, 50);
-    bassLine(s, {spans.end() - 2, spans.end()}, BassStyle::Long, 42);
-
-    fourFloor(s, o.bar(0), o.bar(13), 58);
-    backbeat(s, o.bar(0), o.bar(12, 1), 58);
-    hats(s, o.bar(0), o.bar(12, 1), HatStyle::OpenOffbeats, 38);
-    hats(s, o.bar(12, 1), o.bar(13), HatStyle::Eighths, 30);
-
-    int row = leadLine(s, o.bar(0), kTheme, 46, 12, -12);
-    row = leadLine(s, row, kThemeOpening, 46, 12, -12);
-    leadLine(s, row, "Bb4:6 A4:6 G4:4 | A4:8", 44, 12, -12);
-    leadOff(s, row + 24);
-
-    // The fade-out cue at 145.5 s winds the groove down: the drums thin
-    // out and a soft tom phrase leads into the calm ending.
-    tomFill(s, o.bar(13, 2), o.bar(14, 1), 2, 34);
-}
-
-void ending(Score& s, PadState& pad)
-{
-    const Section o{kEnding};
-    auto spans = progression(o.bar(0), {{"Dm", 16}, {"Bb", 16}, {"Gm", 16}, {"A", 16},
-                                 {"Dm", 16}, {"Bb", 16}, {"Gm", 16}, {"A", 8}});
-    auto last = progression(o.bar(7, 2), {{"Dm", 40}});
-    pads(s, pad, spans, 34);
-    arpeggio(s, {spans.begin(), spans.begin() + 4}, ArpStyle::Eighths, 24);
-    arpeggio(s, {spans.begin() + 4, spans.end()}, ArpStyle::Quarters, 22);
-    bassLine(s, spans, BassStyle::Long, 34);
-
-    int end = leadLine(s, o.bar(0), "A4:16 | D5:16 | Bb4:12 A4:4 | C#5:16 | D5:8 F5:8 | E5:8 D5:8 | D5:16",
-                       36);
-    leadOff(s, end);
-
-    // The final chord on the last cue (165 s), released two seconds later.
-    padsOff(s, pad, o.bar(7, 1, 3));
-    pads(s, pad, last, 34);
-    s.play(o.bar(7, 2), kBass, bassNote(chord("Dm")), iBass, 34);
-    s.play(o.bar(7, 2), kArp, 74, iPluck, 22);
-    s.play(o.bar(7, 2), kPerc, 50, iTom, 36);
-    padsOff(s, pad, o.bar(8, 2));
-    s.off(o.bar(8, 1), kBass);
-}
-
-// Fade cues of the show, in seconds, each struck with a cymbal: crash and
-// kick volumes fit the section it falls in.
-// The cymbal accent of each kind of cue: crash, kick and snare volumes
-// (0 for no snare), louder in the busy sections.
-struct AccentLevels {
-    int crash, kick, snare;
+// The theme, one phrase for each chord of kTheme.
+const std::vector<const char*> kThemeA = {
+    "A4:6 D5:6 E5:4", "F5:6~ E5:4 D5:6", "C5:6 A4:6 C5:4", "E5:8~ G5:4 E5:4",
+    "F5:6 A5:6 G5:4", "F5:4 D5:4 F5:4 Bb5:4", "A5:6~ G5:6 F5:4", "E5:8~ C#5:4/ E5:4",
+};
+// Its answer over kMinorLoop.
+const std::vector<const char*> kThemeB = {
+    "D5:4 F5:4 A5:8~", "G5:6 F5:2 D5:8~", "F5:4 D5:4 Bb4:8~", "C#5:8/ E5:8>",
+};
+// Long tones over the water, sliding.
+const std::vector<const char*> kWaterLine = {
+    "A5:12~ G5:2 F5:2", "D5:4 G5:12/~", "F5:12~ D5:4", "E5:16~>",
+};
+// Floating over kFloat.
+const std::vector<const char*> kFloatLine = {
+    "F5:16~", "E5:8/ G5:8~", "E5:16~", "D5:8 A4:8~>",
+};
+// Fragments in the white, over kWhite.
+const std::vector<const char*> kWhiteLine = {
+    "F5:12~ E5:4", "C5:16~>", "E5:8 G5:8", "F5:16~>", "D5:12~ F5:4", "G5:16~>", "E5:16~", "r:16",
+};
+// The climax's counter-melody over kTheme, a fourth to an octave above
+// the theme.
+const std::vector<const char*> kCounter = {
+    "D6:4 C6:4 A5:8~", "Bb5:6 A5:4 F5:6", "A5:4 C6:4 F6:8~", "E6:6 D6:2 C6:8",
+    "D6:8 F6:8/~", "D6:4 Bb5:4 D6:4 F6:4", "E6:6~ D6:6 Bb5:4", "C#6:8~ E6:4 A5:4",
+};
+const std::vector<const char*> kHomeLine = {
+    "A4:16~", "D5:16~", "Bb4:12 A4:4", "C#5:16~>",
 };
 
-AccentLevels accentLevels(int row)
+// ---------------------------------------------------------------------
+// Sections. Levels: the lead sits well above the pads and the arpeggio.
+
+// 0-35.5 s, the volumes: pads alone, then the arpeggio, the pulse and the
+// theme from 21 s; the fade to black at 31.5 s empties the stage.
+void intro(Score& s, PadState& pad)
 {
-    if (row < rowAt(7.0)) return {36, 44, 0};
-    if (row < rowAt(21.0)) return {48, 52, 0};
-    if (row < kFlow) return {54, 56, 44};
-    if (row < kPlanes) return {58, 60, 50};
-    if (row < kStripes) return {54, 58, 40};
-    if (row < kEnding) return {62, 64, 58};
-    return {46, 48, 0};
+    Section first(0.0, 7.0), flashes(7.0, 21.0), theme(21.0, 31.5), dark(31.5, 35.5);
+    arrange(s, pad, first, 0, first.count(), kTheme,
+            {Drums::None, Hats::None, BassStyle::None, ArpStyle::None, 0, 0, 0, 28, 0});
+    arrange(s, pad, flashes, 0, 4, kTheme,
+            {Drums::Heartbeat, Hats::None, BassStyle::Long, ArpStyle::Quarters, 40, 0, 54, 22, 23});
+    arrange(s, pad, flashes, 4, flashes.count(), {"Dm", "Bb", "Gm", "A"},
+            {Drums::Heartbeat, Hats::Eighths, BassStyle::Pulse, ArpStyle::Eighths, 46, 28, 56, 22, 23});
+    arrange(s, pad, theme, 0, theme.count(), kTheme,
+            {Drums::Floor, Hats::Eighths, BassStyle::Offbeat, ArpStyle::Eighths, 52, 32, 62, 16, 21});
+    leadBars(s, theme, 0, theme.count(), kThemeA, 60);
+    leadOff(s, dark.start());
+    arrange(s, pad, dark, 0, dark.count(), {"Bb", "A"},
+            {Drums::None, Hats::None, BassStyle::Long, ArpStyle::None, 0, 0, 46, 22, 0});
+    s.hit(dark.bar(dark.count() - 1).start - 8, kCrash, iRiser, 30);
 }
 
-// Section starts without a fade cue still get a downbeat crash.
-const int kPlainDownbeats[] = {kPlanes, kStripes, kClimax};
+// 35.5-64 s: the metaballs in half time, the water without snare, the
+// metaballs' groove with the theme.
+void flow(Score& s, PadState& pad)
+{
+    Section blur(35.5, 42.5), water(42.5, 50.0), groove(50.0, 64.0);
+    arrange(s, pad, blur, 0, blur.count(), kMinorLoop,
+            {Drums::HalfTime, Hats::Eighths, BassStyle::Pulse, ArpStyle::Sixteenths, 56, 32, 62, 16, 21});
+    leadBars(s, blur, 0, blur.count(), kThemeB, 58);
+    arrange(s, pad, water, 0, water.count(), kMinorLoop,
+            {Drums::Heartbeat, Hats::Sixteenths, BassStyle::Long, ArpStyle::Eighths, 48, 30, 58, 18, 23});
+    leadBars(s, water, 0, water.count(), kWaterLine, 58);
+    arrange(s, pad, groove, 0, groove.count(), kTheme,
+            {Drums::Backbeat, Hats::OpenOffbeats, BassStyle::Offbeat, ArpStyle::Sixteenths, 56, 34, 64, 16, 21});
+    leadBars(s, groove, 0, groove.count(), kThemeA, 60);
+    s.hit(groove.bar(groove.count() - 1).start - 8, kCrash, iRiser, 28);
+}
+
+// 64-78 s, the planes: no beat, wide pads, the lead floats and slides.
+void planes(Score& s, PadState& pad)
+{
+    Section p(64.0, 78.0);
+    arrange(s, pad, p, 0, p.count(), kFloat,
+            {Drums::None, Hats::Eighths, BassStyle::Long, ArpStyle::Quarters, 0, 24, 60, 24, 23});
+    leadBars(s, p, 0, p.count(), kFloatLine, 58);
+    // The last bar rolls into the stripes.
+    const Bar& last = p.bar(p.count() - 1);
+    for (int r = last.start; r < last.end(); r++) s.hit(r, kSnare, iSnare, 20 + 2 * (r - last.start));
+    s.hit(last.end() - 16, kCrash, iRiser, 34);
+}
+
+// 78-107 s, the stripes: the full drive and the whole theme; from the
+// fade to white at 102 s a swell into the white.
+void stripes(Score& s, PadState& pad)
+{
+    Section drive(78.0, 102.0), swell(102.0, 107.0);
+    arrange(s, pad, drive, 0, drive.count(), kTheme,
+            {Drums::Backbeat, Hats::OpenOffbeats, BassStyle::Drive, ArpStyle::Sixteenths, 52, 30, 58, 16, 21});
+    leadBars(s, drive, 0, drive.count(), kThemeA, 60);
+    arrange(s, pad, swell, 0, swell.count(), {"Gm", "A", "A"},
+            {Drums::Floor, Hats::Sixteenths, BassStyle::Pulse, ArpStyle::Sixteenths, 52, 30, 60, 20, 21});
+    leadBars(s, swell, 0, swell.count(), {"D5:16~", "E5:16~", "C#5:8~"}, 58);
+    leadOff(s, swell.stop() - kRowsPerBeat);
+    for (int r = swell.start(); r < swell.stop() - kRowsPerBeat; r++)
+        s.hit(r, kSnare, iSnare, 18 + 40 * (r - swell.start()) / (swell.stop() - swell.start()));
+    s.hit(swell.stop() - 16, kCrash, iRiser, 40);
+}
+
+// 107-121 s, the planes again in white: the beat and the bass drop out,
+// then from the fade to black at 117 s the kick returns under a roll.
+void breakdown(Score& s, PadState& pad)
+{
+    Section white(107.0, 117.0), rise(117.0, 121.0);
+    arrange(s, pad, white, 0, white.count(), kWhite,
+            {Drums::None, Hats::None, BassStyle::None, ArpStyle::Quarters, 0, 0, 0, 16, 19});
+    leadBars(s, white, 0, white.count(), kWhiteLine, 34);
+    leadOff(s, rise.start());
+    arrange(s, pad, rise, 0, rise.count(), {"Gm", "A"},
+            {Drums::Floor, Hats::None, BassStyle::Long, ArpStyle::None, 48, 0, 52, 16, 0});
+    for (int r = rise.start() + 8; r < rise.stop(); r++)
+        s.hit(r, kSnare, iSnare, 16 + 40 * (r - rise.start()) / (rise.stop() - rise.start()));
+    s.hit(rise.stop() - 16, kCrash, iRiser, 44);
+}
+
+// 121-150 s, the climax: each scene change adds a layer; the
+// counter-melody replaces the theme; from 145.5 s the falling decay.
+void climax(Score& s, PadState& pad)
+{
+    Section blur(121.0, 124.5), water(124.5, 131.5), meta(131.5, 138.5), tunnel(138.5, 145.5),
+        fall(145.5, 150.0);
+    arrange(s, pad, blur, 0, blur.count(), {"Dm", "A"},
+            {Drums::HalfTime, Hats::Eighths, BassStyle::Pulse, ArpStyle::Sixteenths, 64, 40, 64, 20, 21});
+    leadBars(s, blur, 0, blur.count(), {"D5:8 F5:4 A5:4", "C#6:12~ A5:4"}, 64);
+    arrange(s, pad, water, 0, water.count(), kTheme,
+            {Drums::Floor, Hats::Sixteenths, BassStyle::Drive, ArpStyle::Sixteenths, 64, 40, 64, 30, 27});
+    leadBars(s, water, 0, water.count(), kCounter, 64);
+    arrange(s, pad, meta, 0, meta.count(), {"Dm", "Bb", "Gm", "A"},
+            {Drums::Backbeat, Hats::OpenOffbeats, BassStyle::Drive, ArpStyle::Sixteenths, 64, 44, 64, 30, 27});
+    leadBars(s, meta, 0, meta.count(), {"D6:4 C6:4 A5:8~", "Bb5:6 D6:4 F6:6~", "G5:4 Bb5:4 D6:8", "C#6:8~ E6:8/~"}, 64);
+    arrange(s, pad, tunnel, 0, tunnel.count(), kTheme,
+            {Drums::Backbeat, Hats::Sixteenths, BassStyle::Drive, ArpStyle::Sixteenths, 64, 44, 64, 30, 27});
+    leadBars(s, tunnel, 0, tunnel.count(), {"F6:8~ E6:4 D6:4", "D6:6 F6:6 Bb5:4", "C6:4 A5:4 F6:8~", "G6:8/~ E6:8"}, 64);
+    leadOff(s, fall.start() + 8);
+    arrange(s, pad, fall, 0, fall.count(), {"Gm", "A", "A"},
+            {Drums::None, Hats::None, BassStyle::Long, ArpStyle::Quarters, 0, 0, 52, 20, 21});
+}
+
+// 150-170 s, the volumes again: pads, a soft arpeggio and the theme's
+// opening, the last chord on the fade at 165 s, silence before the end.
+void ending(Score& s, PadState& pad)
+{
+    Section home(150.0, 165.0), last(165.0, 170.0);
+    arrange(s, pad, home, 0, home.count(), {"Dm", "Bb", "Gm", "A"},
+            {Drums::Heartbeat, Hats::None, BassStyle::Long, ArpStyle::Eighths, 36, 0, 52, 24, 21});
+    leadBars(s, home, 0, home.count(), kHomeLine, 50);
+    leadOff(s, last.start());
+    padsOff(s, pad, last.start() - 1);
+    padBar(s, pad, last.bar(0), chord("Dm"), 30);
+    playBass(s, pad, last.start(), bassNote(chord("Dm")), 40);
+    s.play(last.start(), kArp, 74, iPluck, 22);
+    padsOff(s, pad, last.start() + 16);
+    s.off(last.start() + 12, kBass);
+}
+
+// ---------------------------------------------------------------------
+// Cue gestures.
 
 // Half a beat of air before each accent: drums and bass stop, so that the
-// cymbal lands in a gap. A held bass note is struck again on the accent.
+// accent lands in a gap. A held bass note is struck again on the accent.
 void breathe(Score& s, int row)
 {
     XmCell held;
     for (int r = row - 3; r >= 0; r--) {
         const XmCell& c = s.at(r, kBass);
         if (c.note == 0) continue;
-        if (c.note != 97 && c.effect == 0) held = c;
+        if (c.note != kNoteOff && c.effect == 0) held = c;
         break;
     }
     for (int r = std::max(0, row - 2); r < row; r++) {
@@ -605,15 +591,102 @@ void breathe(Score& s, int row)
         s.at(r, kPerc) = XmCell();
         s.at(r, kBass) = XmCell();
     }
-    if (row >= 2) s.at(row - 2, kBass).note = 97;
+    if (row >= 2) s.at(row - 2, kBass).note = kNoteOff;
     if (held.note != 0 && s.at(row, kBass).note == 0) s.at(row, kBass) = held;
+}
+
+// The loudness of the gestures in the section around `row`: 0..1.
+double energy(int row)
+{
+    static const struct { double from; double level; } kLevels[] = {
+        {0.0, 0.55}, {21.0, 0.8}, {35.5, 0.9}, {64.0, 0.75}, {78.0, 1.0},
+        {107.0, 0.75}, {121.0, 1.0}, {150.0, 0.6},
+    };
+    double level = kLevels[0].level;
+    for (const auto& l : kLevels)
+        if (row >= rowAt(l.from)) level = l.level;
+    return level;
+}
+
+int scaled(int volume, double e) { return int(volume * e + 0.5); }
+
+// A flash: kick, snare and an open hat on the downbeat.
+void hitGesture(Score& s, int row, double e)
+{
+    s.hit(row, kKick, iKick, scaled(64, e));
+    s.hit(row, kSnare, iSnare, scaled(60, e));
+    s.hit(row, kHat, iOpenHat, scaled(60, e));
+}
+
+// Into black: the hats stop a beat early, then a hit and a tom falling a
+// fifth and fading.
+void fallGesture(Score& s, int row, double e)
+{
+    for (int r = std::max(0, row - kRowsPerBeat); r < row; r++) s.at(r, kHat) = XmCell();
+    s.hit(row, kKick, iKick, scaled(60, e));
+    s.hit(row, kHat, iOpenHat, scaled(54, e));
+    if (e >= 1.0) s.hit(row, kCrash, iCrash, 60);  // the end of the climax
+    s.play(row, kPerc, 55, iTom, scaled(58, e), kEffectPortaDown, 0x06);
+    for (int r = row + 1; r < row + 12; r++) {
+        s.at(r, kPerc).effect = kEffectPortaDown;
+        s.at(r, kPerc).param = 0x06;
+        s.at(r, kPerc).volume = uint8_t(0x10 + std::max(0, scaled(58, e) - 4 * (r - row)));
+    }
+}
+
+// A scene change: the crash with a kick under it.
+void crashGesture(Score& s, int row, double e)
+{
+    s.hit(row, kCrash, iCrash, std::max(56, scaled(62, e)));
+    s.hit(row, kKick, iKick, scaled(64, e));
+}
+
+// Into white: a hit, then the pads swell over the rest of the cue's span.
+void swellGesture(Score& s, int row, double e)
+{
+    hitGesture(s, row, e);
+    for (int v = 0; v < 3; v++)
+        for (int r = row + 4; r < row + 40; r += 8) {
+            s.at(r, kPad1 + v).effect = kEffectVolumeSlide;
+            s.at(r, kPad1 + v).param = 0x10;
+        }
+}
+
+void cueGestures(Score& s)
+{
+    std::vector<double> scenes = sceneChanges();
+    auto isScene = [&](double t) { return std::find(scenes.begin(), scenes.end(), t) != scenes.end(); };
+    for (const Cue& c : fadeCues()) {
+        int row = rowAt(c.seconds);
+        double e = energy(row);
+        breathe(s, row);
+        if (c.seconds > 0.0 && (isScene(c.seconds) || c.kind == CueKind::FromWhite)) crashGesture(s, row, e);
+        else if (c.kind == CueKind::FadeOut) fallGesture(s, row, e);
+        else if (c.kind == CueKind::ToWhite) swellGesture(s, row, e);
+        else hitGesture(s, row, e);
+    }
+    for (double t : scenes) {
+        int row = rowAt(t);
+        if (t > 0.0 && s.at(row, kCrash).note == 0) {
+            breathe(s, row);
+            crashGesture(s, row, energy(row));
+        }
+    }
 }
 
 }  // namespace
 
+const std::vector<Bar>& barMap()
+{
+    static const std::vector<Bar> bars = buildBars();
+    return bars;
+}
+
 std::vector<int> sectionStarts()
 {
-    return {kIntro, kFlow, kPlanes, kStripes, kBreak, kClimax, kEnding};
+    std::vector<int> starts;
+    for (double t : {0.0, 35.5, 64.0, 78.0, 107.0, 121.0, 150.0}) starts.push_back(rowAt(t));
+    return starts;
 }
 
 void compose(Score& s)
@@ -626,16 +699,7 @@ void compose(Score& s)
     breakdown(s, pad);
     climax(s, pad);
     ending(s, pad);
-    for (int row : kPlainDownbeats) {
-        breathe(s, row);
-        accent(s, row, 60, 62, 56);
-    }
-    for (const Cue& c : fadeCues()) {
-        int row = rowAt(c.seconds);
-        AccentLevels level = accentLevels(row);
-        breathe(s, row);
-        accent(s, row, level.crash, level.kick, level.snare);
-    }
+    cueGestures(s);
 }
 
 }  // namespace assetgen

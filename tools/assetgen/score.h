@@ -26,7 +26,11 @@ enum Channel {
 };
 
 // Effect commands the score uses.
+constexpr int kEffectPortaDown = 0x02;
+constexpr int kEffectTonePorta = 0x03;
+constexpr int kEffectVibrato = 0x04;
 constexpr int kEffectPanning = 0x08;
+constexpr int kEffectVolumeSlide = 0x0A;
 constexpr int kEffectSpeed = 0x0F;
 constexpr int kEffectExtended = 0x0E;  // parameter kNoteCut | ticks: cut the note
 constexpr int kNoteCut = 0xC0;
@@ -70,6 +74,18 @@ public:
 private:
     std::vector<XmCell> cells_;
 };
+
+// One bar of the piece: bars vary in length so that every fade cue and
+// scene change of the show falls on a downbeat.
+struct Bar {
+    int start;  // row of the downbeat
+    int beats;  // 2..4
+    int rows() const { return beats * kRowsPerBeat; }
+    int end() const { return start + rows(); }
+};
+
+// Every bar of the piece in order, from row 0 to the end of the song.
+const std::vector<Bar>& barMap();
 
 // Where each section of the piece starts, in rows, ascending from 0; each
 // falls on a scene change of the show.

@@ -30,10 +30,17 @@ Sound openHat();
 Sound crash();
 Sound tom();
 Sound riser();
-Sound bass();
-Sound pad();
+// Pitched voices at `pitch` Hz whose partials stay below `maxFreq` Hz.
+Sound bass(double pitch, double maxFreq);
+Sound pad(double pitch, double maxFreq);
+Sound lead(double pitch, double maxFreq);
 Sound pluck();
-Sound lead();
+
+// The same sound upside down.
+Sound inverted(Sound sound);
+
+// Takes the mean off a one-shot sound, so that it adds no DC to the mix.
+void removeOffset(Sound& sound);
 
 // Scales `sound` so that its largest magnitude is `peak` (of full scale)
 // and rounds it to 16-bit integers.
