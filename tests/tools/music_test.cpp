@@ -4,6 +4,7 @@
 // the show and is silent by its end.
 #include "assetgen/cues.h"
 #include "assetgen/score.h"
+#include "assetgen/xm_writer.h"
 
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.hpp>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <complex>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -96,7 +98,7 @@ TEST(MusicModule, LibopenmptLoadsItWithoutWarningsAndItLastsTheShow)
     EXPECT_EQ(mod.get_metadata("type"), "xm");
     EXPECT_NEAR(mod.get_duration_seconds(), kShowSeconds, 1.0);
     EXPECT_GE(mod.get_num_channels(), 8);
-    EXPECT_LE(mod.get_num_channels(), 12);
+    EXPECT_LE(mod.get_num_channels(), 16);
     EXPECT_GE(mod.get_num_instruments(), 6);
 }
 
@@ -266,6 +268,17 @@ struct Figures {
     double rowErrorMs = 0;  // largest distance of a row start from the show clock
     double lastSecond = 0;  // dBFS
     std::vector<double> loudness2s;  // dBFS per 2-s window
+    int cuesOnDownbeats = 0;          // with a chord or texture change
+    int cues = 0;
+    std::vector<std::pair<double, int>> sceneChanges;  // time, channels whose part changes there
+    std::vector<std::pair<std::string, double>> aliasing;  // instrument, worst foreign partial, dB re fundamental
+};
+
+struct NoteOn {
+    int row;  // from the start of the song
+    int channel;
+    int instrument;
+    int note;  // MIDI, 60 = middle C
 };
 
 double percentile(std::vector<double> v, double p)
@@ -278,7 +291,7 @@ double percentile(std::vector<double> v, double p)
 // Counts crash notes, collects the kinds of pitch and volume effects, and
 // finds each row's start from the speed commands (the player rounds a tick
 // down to whole frames).
-void readPatterns(const std::vector<char>& bytes, Figures& f)
+void readPatterns(const std::vector<char>& bytes, Figures& f, std::vector<NoteOn>& notes)
 {
     openmpt::module mod(bytes);
     int crash = -1;
@@ -302,6 +315,8 @@ void readPatterns(const std::vector<char>& bytes, Figures& f)
                 int ins = mod.get_pattern_row_channel_command(p, r, c, openmpt::module::command_instrument);
                 int note = mod.get_pattern_row_channel_command(p, r, c, openmpt::module::command_note);
                 if (ins == crash && note > 0 && note < 120) f.crashes++;
+                // The player counts notes from 1 (C-0); middle C is 61.
+                if (note > 0 && note < 120 && ins > 0) notes.push_back({songRow, c, ins, note - 1});
                 for (int k : {openmpt::module::command_effect, openmpt::module::command_volumeffect}) {
                     auto it = kinds.find(mod.format_pattern_row_channel_command(p, r, c, k));
                     if (it != kinds.end()) f.effectKinds.insert(it->second);
@@ -391,10 +406,137 @@ void measureMix(const std::vector<char>& bytes, Figures& f)
     }
 }
 
+// The instruments (as a set) struck in rows [from, to), without the crash
+// and the riser, which mark changes rather than make them.
+std::map<int, int> channelActivity(const std::vector<NoteOn>& notes, int from, int to)
+{
+    std::map<int, int> active;  // channel -> notes struck
+    for (const NoteOn& n : notes)
+        if (n.row >= from && n.row < to && n.channel != assetgen::kCrash) active[n.channel]++;
+    return active;
+}
+
+// Channels that start, stop, or play at least half again as many or half
+// as many notes after `row` as in the same span before it.
+int changedChannels(const std::vector<NoteOn>& notes, int row, int span)
+{
+    std::map<int, int> before = channelActivity(notes, row - span, row - 2);
+    std::map<int, int> after = channelActivity(notes, row + 1, row + span - 1);
+    int changed = 0;
+    for (int c = 0; c < assetgen::kChannels; c++) {
+        double a = before.count(c) ? before[c] : 0, b = after.count(c) ? after[c] : 0;
+        if ((a == 0) != (b == 0) || b > 1.5 * a || b < a / 1.5) changed++;
+    }
+    return changed;
+}
+
+// Cues on a downbeat of the score's bars where the pads strike a new chord
+// or the parts change.
+void measurePhrasing(const std::vector<NoteOn>& notes, Figures& f)
+{
+    std::set<int> downbeats;
+    for (const assetgen::Bar& b : assetgen::barMap()) downbeats.insert(b.start);
+    for (const assetgen::Cue& cue : assetgen::fadeCues()) {
+        int row = assetgen::rowAt(cue.seconds);
+        f.cues++;
+        if (!downbeats.count(row)) continue;
+        bool chord = false;
+        for (const NoteOn& n : notes)
+            if (n.row == row && n.channel >= assetgen::kPad1 && n.channel <= assetgen::kPad3) chord = true;
+        if (chord || changedChannels(notes, row, 16) >= 2) f.cuesOnDownbeats++;
+    }
+    for (double t : assetgen::sceneChanges())
+        if (t > 0.0) f.sceneChanges.push_back({t, changedChannels(notes, assetgen::rowAt(t), 16)});
+}
+
+// ---- Aliasing: each pitched instrument plays its highest note alone; the
+// strongest partial that is not a harmonic of the note (farther than
+// 15 % of the fundamental and than 1.2 % from every harmonic, which
+// leaves room for the detuned voices and the envelopes' skirts) is
+// compared with the fundamental.
+
+void fft(std::vector<std::complex<double>>& a)
+{
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; i++) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    const double pi = 3.14159265358979323846;
+    for (size_t len = 2; len <= n; len <<= 1) {
+        std::complex<double> w(std::cos(-2 * pi / double(len)), std::sin(-2 * pi / double(len)));
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> wn(1.0);
+            for (size_t k = 0; k < len / 2; k++) {
+                std::complex<double> u = a[i + k], v = a[i + k + len / 2] * wn;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+                wn *= w;
+            }
+        }
+    }
+}
+
+// dB of the worst non-harmonic partial relative to the fundamental, for
+// `note` (MIDI) on `instrument` (1-based), rendered alone.
+double foreignPartials(const std::vector<char>& bytes, int instrument, int midi)
+{
+    openmpt::module_ext mod(bytes);
+    auto* interactive = static_cast<openmpt::ext::interactive*>(mod.get_interface(openmpt::ext::interactive_id));
+    for (int c = 0; c < mod.get_num_channels(); c++) interactive->set_channel_mute_status(c, true);
+    interactive->play_note(instrument - 1, midi, 1.0, 0.0);
+    const size_t n = 32768, skip = 17640;  // past the attacks
+    std::vector<float> stereo((n + skip) * 2);
+    size_t got = 0;
+    while (got < n + skip) {
+        size_t r = mod.read_interleaved_stereo(kRate, n + skip - got, stereo.data() + 2 * got);
+        if (r == 0) break;
+        got += r;
+    }
+    const double pi = 3.14159265358979323846;
+    std::vector<std::complex<double>> x(n);
+    for (size_t i = 0; i < n; i++) {
+        double u = 2 * pi * double(i) / double(n);
+        double w = 0.35875 - 0.48829 * std::cos(u) + 0.14128 * std::cos(2 * u) - 0.01168 * std::cos(3 * u);
+        x[i] = w * 0.5 * (double(stereo[2 * (skip + i)]) + double(stereo[2 * (skip + i) + 1]));
+    }
+    fft(x);
+    const double f0 = 440.0 * std::pow(2.0, (midi - 69) / 12.0), bin = double(kRate) / double(n);
+    auto level = [&](size_t i) { return 20.0 * std::log10(std::abs(x[i]) + 1e-300); };
+    double fundamental = -400.0;
+    for (size_t i = size_t(f0 * 0.97 / bin); i <= size_t(f0 * 1.03 / bin) + 1; i++) fundamental = std::max(fundamental, level(i));
+    double worst = -400.0;
+    for (size_t i = size_t(0.5 * f0 / bin); i < n / 2; i++) {
+        double f = double(i) * bin;
+        double k = std::round(f / f0);
+        if (k >= 1 && std::fabs(f - k * f0) <= std::max(0.15 * f0, 0.012 * k * f0)) continue;
+        worst = std::max(worst, level(i));
+    }
+    return worst - fundamental;
+}
+
+void measureAliasing(const std::vector<char>& bytes, const std::vector<NoteOn>& notes, Figures& f)
+{
+    openmpt::module mod(bytes);
+    std::vector<std::string> names = mod.get_instrument_names();
+    std::map<int, int> highest;  // instrument -> highest MIDI note played
+    for (const NoteOn& n : notes) highest[n.instrument] = std::max(highest[n.instrument], n.note);
+    for (const auto& [ins, midi] : highest) {
+        const std::string& name = names[size_t(ins - 1)];
+        if (name != "bass" && name != "pad" && name != "pluck" && name != "lead") continue;
+        f.aliasing.push_back({name + " at MIDI " + std::to_string(midi), foreignPartials(bytes, ins, midi)});
+    }
+}
+
 Figures measure(const std::vector<char>& bytes)
 {
     Figures f;
-    readPatterns(bytes, f);
+    std::vector<NoteOn> notes;
+    readPatterns(bytes, f, notes);
+    measurePhrasing(notes, f);
+    measureAliasing(bytes, notes, f);
     measureLead(bytes, f);
     measureMix(bytes, f);
     return f;
@@ -404,6 +546,11 @@ void print(const Figures& f)
 {
     std::string kinds;
     for (const std::string& k : f.effectKinds) kinds += (kinds.empty() ? "" : ", ") + k;
+    std::printf("cues on a downbeat with a change %d of %d (by this score's bars)\n", f.cuesOnDownbeats, f.cues);
+    for (const auto& [t, changed] : f.sceneChanges)
+        std::printf("scene change at %5.1f s         %d parts change\n", t, changed);
+    for (const auto& [name, db] : f.aliasing)
+        std::printf("foreign partials, %-13s %.1f dB re fundamental\n", name.c_str(), db);
     std::printf("crashes                        %d\n", f.crashes);
     std::printf("pitch/volume effect kinds      %zu (%s)\n", f.effectKinds.size(), kinds.c_str());
     std::printf("lead over pad, 300-5k          median %.1f dB, 10th percentile %.1f dB\n", f.leadOverPadMedian, f.leadOverPadWorst);
@@ -422,6 +569,8 @@ void print(const Figures& f)
                 *std::max_element(f.loudness2s.begin() + 8, f.loudness2s.begin() + 53));
 }
 
+// Measures the committed module (or the one VORNE_MUSIC_FILE names, which
+// is only measured) and holds it to its targets.
 TEST(MusicFigures, Measure)
 {
     const char* path = std::getenv("VORNE_MUSIC_FILE");
@@ -429,6 +578,28 @@ TEST(MusicFigures, Measure)
     ASSERT_FALSE(bytes.empty());
     Figures f = measure(bytes);
     print(f);
+    if (path) return;
+
+    EXPECT_GE(f.cuesOnDownbeats, 28);
+    EXPECT_LE(f.crashes, 15);
+    for (const auto& [t, changed] : f.sceneChanges) EXPECT_GE(changed, 2) << "scene change at " << t << " s";
+    EXPECT_GE(f.leadOverPadWorst, 5.0);
+    EXPECT_GE(f.leadOverArpWorst, 5.0);
+    EXPECT_GE(f.effectKinds.size(), 3u);
+    EXPECT_GE(f.stripes - f.breakdown, 6.0);
+    EXPECT_GE(f.climax - f.stripes, 2.0);
+    EXPECT_GE(f.rms, -18.0);
+    EXPECT_LE(f.rms, -14.0);
+    EXPECT_LE(f.peak, -1.0);
+    EXPECT_EQ(f.clipped, 0);
+    EXPECT_LE(std::fabs(f.lowOverLowMidStripes), 3.0);
+    EXPECT_LE(std::fabs(f.lowOverLowMidClimax), 3.0);
+    EXPECT_GE(f.correlation, 0.6);
+    EXPECT_LE(f.correlation, 0.85);
+    EXPECT_LT(f.dcMax, 1e-4);
+    for (const auto& [name, db] : f.aliasing) EXPECT_LT(db, -70.0) << name;
+    EXPECT_NEAR(f.seconds, kShowSeconds, 0.5);
+    EXPECT_LE(f.rowErrorMs, 10.0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 
 namespace assetgen {
 
@@ -34,6 +35,97 @@ void keepTime(Score& s)
     }
 }
 
+// The volume envelope's level (0..1) `tick` ticks after a note starts,
+// when the key is released at `keyOff` ticks.
+double envelope(const XmEnvelope& e, double tick, double keyOff)
+{
+    if (e.points.empty()) return 1.0;
+    // The envelope waits at its sustain point until the key is released,
+    // then runs on from where it is.
+    double t = tick;
+    if (e.sustain >= 0) {
+        double hold = e.points[size_t(e.sustain)].first;
+        if (tick < keyOff) t = std::min(tick, hold);
+        else if (keyOff > hold) t = hold + (tick - keyOff);
+    }
+    for (size_t i = 1; i < e.points.size(); i++) {
+        double t0 = e.points[i - 1].first, t1 = e.points[i].first;
+        if (t <= t1) {
+            double u = t1 > t0 ? (t - t0) / (t1 - t0) : 1.0;
+            return (e.points[i - 1].second + u * (e.points[i].second - e.points[i - 1].second)) / 64.0;
+        }
+    }
+    return e.points.back().second / 64.0;
+}
+
+// The offset a note of `instrument` leaves in the mix: the sum of the
+// sample frames it plays for `frames` frames of output, shaped by its
+// volume and its envelope (the key released after `keyOff` ticks).
+double noteOffset(const XmInstrument& instrument, int note, int volume, double frames,
+                  double keyOff, double tickFrames)
+{
+    const XmSample& sample = instrument.samples[instrument.keymap[size_t(note - 1)]];
+    double semitones = note - 49 + sample.relativeNote + sample.finetune / 128.0;
+    double step = 8363.0 * std::pow(2.0, semitones / 12.0) / 44100.0;  // sample frames per output frame
+    const size_t loopEnd = sample.loopStart + sample.loopLength;
+    double sum = 0.0, position = 0.0;
+    for (double f = 0.0; f < frames; f += 1.0, position += step) {
+        size_t i = size_t(position);
+        if (sample.loopLength > 0 && i >= loopEnd) i = sample.loopStart + (i - sample.loopStart) % sample.loopLength;
+        if (i >= sample.data.size()) break;
+        sum += sample.data[i] * envelope(instrument.volumeEnvelope, f / tickFrames, keyOff);
+    }
+    return sum * volume / 64.0;
+}
+
+// How long a bass note on `channel` at `row` sounds: until the next note,
+// the end of its envelope after a key-off, or a note cut. Sets `keyOff`
+// to the ticks until the key is released (huge when it is not).
+double noteFrames(const Score& s, int row, int channel, double& keyOff)
+{
+    const double rowFrames = 44100.0 / kRowsPerSecond, tickFrames = rowFrames / kTicksPerRow;
+    const XmCell& c = s.at(row, channel);
+    keyOff = 1e9;
+    int next = row + 1;
+    for (; next < kSongRows && (s.at(next, channel).note == 0 || s.at(next, channel).note == kNoteOff); next++)
+        if (s.at(next, channel).note == kNoteOff && keyOff > 1e8) keyOff = (next - row) * kTicksPerRow;
+    if (c.effect == kEffectExtended && (c.param & 0xF0) == kNoteCut) return (c.param & 0x0F) * tickFrames;
+    return std::min((next - row) * rowFrames, 60.0 * 44100.0);
+}
+
+bool isBass(const XmCell& c)
+{
+    return c.note != 0 && c.note != kNoteOff && (c.instrument == iBass || c.instrument == iBassInverted);
+}
+
+// Each bass note is played by the bass or by its inverted copy, whichever
+// keeps the sum of the offsets of the notes so far nearer to zero: a note
+// cut short of a whole cycle leaves an offset, and the mix is to carry
+// none. The upper octave takes the polarity opposite to the bass note's
+// (which sounds fuller) unless its own sum would drift too far.
+void balanceOffsets(Score& s, const std::vector<XmInstrument>& list)
+{
+    const XmInstrument& bass = list[iBass - 1];
+    const double tickFrames = 44100.0 / kRowsPerSecond / kTicksPerRow;
+    const double drift = 3e6;  // sample units times frames: about two short notes
+    double total[2] = {0.0, 0.0};
+    bool lowerInverted = false;
+    for (int row = 0; row < kSongRows; row++) {
+        for (int part = 0; part < 2; part++) {
+            XmCell& c = s.at(row, part == 0 ? kBass : kUpperBass);
+            if (!isBass(c)) continue;
+            double keyOff;
+            double frames = noteFrames(s, row, part == 0 ? kBass : kUpperBass, keyOff);
+            double offset = noteOffset(bass, c.note, c.volume - 0x10, frames, keyOff, tickFrames);
+            bool invert = std::fabs(total[part] - offset) < std::fabs(total[part] + offset);
+            if (part == 0) lowerInverted = invert;
+            else if (std::fabs(total[part] + (lowerInverted ? offset : -offset)) < drift) invert = !lowerInverted;
+            total[part] += invert ? -offset : offset;
+            c.instrument = uint8_t(invert ? iBassInverted : iBass);
+        }
+    }
+}
+
 // Each section is cut into patterns of up to four bars.
 std::vector<XmPattern> patterns(const Score& score)
 {
@@ -57,6 +149,8 @@ XmModule module()
     Score score;
     compose(score);
     keepTime(score);
+    std::vector<XmInstrument> list = instruments();
+    balanceOffsets(score, list);
     XmModule m;
     m.name = "VORNE";
     m.tracker = "VORNE assetgen";
@@ -67,7 +161,7 @@ XmModule module()
     m.bpm = kBpm;
     m.patterns = patterns(score);
     for (size_t i = 0; i < m.patterns.size(); i++) m.order.push_back(uint8_t(i));
-    m.instruments = instruments();
+    m.instruments = list;
     return m;
 }
 

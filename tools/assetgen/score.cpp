@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <utility>
 
 // The piece, in D minor, phrased to the show: its bars are cut so that
 // every fade cue and scene change falls on a downbeat, the chord moves on
@@ -157,7 +155,9 @@ std::vector<int> arpTones(const Chord& c)
 // note changes is struck again.
 struct PadState {
     int note[3] = {0, 0, 0};
-    std::map<std::pair<int, int>, int> bassNotes;  // bass notes so far by pitch and volume
+    int bassNotes = 0;       // bass notes played so far
+    int upperBassNotes = 0;  // and those of its upper octave
+    int upperLevel = 0;      // volume of the upper octave, 0 when it rests
 };
 
 void padBar(Score& s, PadState& state, const Bar& bar, const Chord& c, int volume)
@@ -192,12 +192,17 @@ enum class BassStyle {
     Drive,    // rolling sixteenths, soft where the kick falls
 };
 
-// A bass note, in the polarity opposite to the previous note of the same
-// pitch and volume, so that the two cancel each other's offset.
+// A bass note, in the polarity opposite to the previous note's, so that
+// neighbours cancel each other's offset.
+// Where the arrangement asks for it, the upper octave doubles the note.
 void playBass(Score& s, PadState& band, int row, int midi, int volume, int effect = 0, int param = 0)
 {
-    int instrument = band.bassNotes[{midi, 0}]++ % 2 ? iBassInverted : iBass;
+    int instrument = band.bassNotes++ % 2 ? iBassInverted : iBass;
     s.play(row, kBass, midi, instrument, volume, effect, param);
+    if (band.upperLevel > 0) {
+        instrument = band.upperBassNotes++ % 2 ? iBassInverted : iBass;
+        s.play(row, kUpperBass, midi + 12, instrument, band.upperLevel * volume / 64, effect, param);
+    }
 }
 
 void bassBar(Score& s, PadState& band, const Bar& bar, const Chord& c, BassStyle style, int volume)
@@ -209,6 +214,7 @@ void bassBar(Score& s, PadState& band, const Bar& bar, const Chord& c, BassStyle
         switch (style) {
         case BassStyle::None:
             if (r == 0) s.off(row, kBass);
+            if (r == 0) s.off(row, kUpperBass);
             break;
         case BassStyle::Long:
             if (r == 0) playBass(s, band, row, root, volume);
@@ -291,7 +297,7 @@ void hatBar(Score& s, const Bar& bar, Hats style, int volume)
 {
     for (int r = 0; r < bar.rows(); r++) {
         int row = bar.start + r;
-        int pan = (r / 2) % 2 ? 0xD0 : 0x30;
+        int pan = (r / 2) % 2 ? 0xF0 : 0x10;
         switch (style) {
         case Hats::None:
             break;
@@ -321,6 +327,7 @@ struct Groove {
     int bassLevel;
     int padLevel;
     int arpLevel;
+    int upperBassLevel = 0;  // the bass doubled an octave up, 0 for none
 };
 
 // Plays `groove` over bars [from, to) of `section`, walking `chords` from
@@ -328,6 +335,8 @@ struct Groove {
 void arrange(Score& s, PadState& pad, const Section& section, int from, int to,
              const Progression& chords, const Groove& g)
 {
+    if (pad.upperLevel > 0 && g.upperBassLevel == 0) s.off(section.bar(from).start, kUpperBass);
+    pad.upperLevel = g.upperBassLevel;
     for (int i = from; i < to && i < section.count(); i++) {
         const Bar& bar = section.bar(i);
         const Chord& c = chord(chords[size_t(i - from) % chords.size()]);
@@ -386,7 +395,7 @@ void leadBar(Score& s, const Bar& bar, const char* text, int volume, int transpo
         } else {
             if (slide) s.play(row, kLead, midi, iLead, volume, kEffectTonePorta, 0x18);
             else s.play(row, kLead, midi, iLead, volume);
-            s.play(row + 3, kEcho, midi, iLead, volume * 3 / 5, kEffectPanning, echoPan);
+            s.play(row + 3, kEcho, midi, iLead, volume * 2 / 3, kEffectPanning, echoPan);
             for (int r = row + 2; vibrato && r < end; r++) {
                 s.at(r, kLead).effect = kEffectVibrato;
                 s.at(r, kLead).param = 0x54;
@@ -460,7 +469,7 @@ void intro(Score& s, PadState& pad)
     arrange(s, pad, flashes, 4, flashes.count(), {"Dm", "Bb", "Gm", "A"},
             {Drums::Heartbeat, Hats::Eighths, BassStyle::Pulse, ArpStyle::Eighths, 46, 28, 56, 22, 23});
     arrange(s, pad, theme, 0, theme.count(), kTheme,
-            {Drums::Floor, Hats::Eighths, BassStyle::Offbeat, ArpStyle::Eighths, 52, 32, 62, 16, 21});
+            {Drums::Floor, Hats::Eighths, BassStyle::Offbeat, ArpStyle::Eighths, 52, 32, 62, 16, 21, 28});
     leadBars(s, theme, 0, theme.count(), kThemeA, 60);
     leadOff(s, dark.start());
     arrange(s, pad, dark, 0, dark.count(), {"Bb", "A"},
@@ -480,7 +489,7 @@ void flow(Score& s, PadState& pad)
             {Drums::Heartbeat, Hats::Sixteenths, BassStyle::Long, ArpStyle::Eighths, 48, 30, 58, 18, 23});
     leadBars(s, water, 0, water.count(), kWaterLine, 58);
     arrange(s, pad, groove, 0, groove.count(), kTheme,
-            {Drums::Backbeat, Hats::OpenOffbeats, BassStyle::Offbeat, ArpStyle::Sixteenths, 56, 34, 64, 16, 21});
+            {Drums::Backbeat, Hats::OpenOffbeats, BassStyle::Offbeat, ArpStyle::Sixteenths, 56, 34, 64, 16, 21, 38});
     leadBars(s, groove, 0, groove.count(), kThemeA, 60);
     s.hit(groove.bar(groove.count() - 1).start - 8, kCrash, iRiser, 28);
 }
@@ -504,7 +513,7 @@ void stripes(Score& s, PadState& pad)
 {
     Section drive(78.0, 102.0), swell(102.0, 107.0);
     arrange(s, pad, drive, 0, drive.count(), kTheme,
-            {Drums::Backbeat, Hats::OpenOffbeats, BassStyle::Drive, ArpStyle::Sixteenths, 52, 30, 58, 16, 21});
+            {Drums::Backbeat, Hats::OpenOffbeats, BassStyle::Drive, ArpStyle::Sixteenths, 52, 28, 58, 16, 21, 32});
     leadBars(s, drive, 0, drive.count(), kThemeA, 60);
     arrange(s, pad, swell, 0, swell.count(), {"Gm", "A", "A"},
             {Drums::Floor, Hats::Sixteenths, BassStyle::Pulse, ArpStyle::Sixteenths, 52, 30, 60, 20, 21});
@@ -541,13 +550,13 @@ void climax(Score& s, PadState& pad)
             {Drums::HalfTime, Hats::Eighths, BassStyle::Pulse, ArpStyle::Sixteenths, 64, 40, 64, 20, 21});
     leadBars(s, blur, 0, blur.count(), {"D5:8 F5:4 A5:4", "C#6:12~ A5:4"}, 64);
     arrange(s, pad, water, 0, water.count(), kTheme,
-            {Drums::Floor, Hats::Sixteenths, BassStyle::Drive, ArpStyle::Sixteenths, 64, 40, 64, 30, 27});
+            {Drums::Floor, Hats::Sixteenths, BassStyle::Drive, ArpStyle::Sixteenths, 64, 44, 64, 34, 27, 48});
     leadBars(s, water, 0, water.count(), kCounter, 64);
     arrange(s, pad, meta, 0, meta.count(), {"Dm", "Bb", "Gm", "A"},
-            {Drums::Backbeat, Hats::OpenOffbeats, BassStyle::Drive, ArpStyle::Sixteenths, 64, 44, 64, 30, 27});
+            {Drums::Backbeat, Hats::OpenOffbeats, BassStyle::Drive, ArpStyle::Sixteenths, 64, 52, 64, 34, 27, 52});
     leadBars(s, meta, 0, meta.count(), {"D6:4 C6:4 A5:8~", "Bb5:6 D6:4 F6:6~", "G5:4 Bb5:4 D6:8", "C#6:8~ E6:8/~"}, 64);
     arrange(s, pad, tunnel, 0, tunnel.count(), kTheme,
-            {Drums::Backbeat, Hats::Sixteenths, BassStyle::Drive, ArpStyle::Sixteenths, 64, 44, 64, 30, 27});
+            {Drums::Backbeat, Hats::Sixteenths, BassStyle::Drive, ArpStyle::Sixteenths, 64, 52, 64, 34, 27, 56});
     leadBars(s, tunnel, 0, tunnel.count(), {"F6:8~ E6:4 D6:4", "D6:6 F6:6 Bb5:4", "C6:4 A5:4 F6:8~", "G6:8/~ E6:8"}, 64);
     leadOff(s, fall.start() + 8);
     arrange(s, pad, fall, 0, fall.count(), {"Gm", "A", "A"},

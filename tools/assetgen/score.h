@@ -22,7 +22,7 @@ inline int rowAt(double seconds) { return int(seconds * kRowsPerSecond + 0.5); }
 
 enum Channel {
     kKick, kSnare, kHat, kCrash, kBass, kPad1, kPad2, kPad3,
-    kArp, kLead, kEcho, kPerc, kChannels
+    kArp, kLead, kEcho, kPerc, kUpperBass, kChannels
 };
 
 // Effect commands the score uses.

@@ -293,9 +293,9 @@ Sound bass(double pitch, double maxFreq)
     // A sawtooth whose low-pass closes quickly after the attack, over a
     // strong fundamental for weight below 100 Hz.
     auto amplitude = [](int k, double f, double t) {
-        double cutoff = 420.0 + 1800.0 * std::exp(-t / 0.04);
+        double cutoff = 520.0 + 900.0 * std::exp(-t / 0.04);
         double a = lowPassGain(f, cutoff, 0.6) / k;
-        if (k == 1) a += 1.1;  // sub weight
+        if (k == 1) a += 0.8;  // sub weight
         return a;
     };
     int period = int(std::lround(44100.0 / pitch));
@@ -304,7 +304,7 @@ Sound bass(double pitch, double maxFreq)
 
 Sound pad(double pitch, double maxFreq)
 {
-    return detunedSaws(20, pitch, 22050.0, 2.0, {-14.0, -6.0, 0.0, 7.0, 15.0},
+    return detunedSaws(20, pitch, 44100.0, 2.0, {-14.0, -6.0, 0.0, 7.0, 15.0},
                        1100.0, std::min(maxFreq, 10000.0), 0.0);
 }
 
