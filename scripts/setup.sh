@@ -9,7 +9,7 @@ packages=(
   libopenmpt-dev libsdl2-dev libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev libxmp-dev lib3ds-dev
-  xvfb xauth xdotool sox
+  xvfb xauth xdotool sox strace
 )
 
 missing=()

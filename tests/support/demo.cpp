@@ -84,10 +84,12 @@ void Demo::start(const Run& run)
         dup2(err, STDERR_FILENO);
         if (chdir(run.dir.c_str()) != 0) _exit(127);
         for (const std::string& entry : run.env) putenv(const_cast<char*>(entry.c_str()));
-        std::vector<char*> argv{const_cast<char*>(VORNE_BINARY)};
+        std::vector<char*> argv;
+        for (const std::string& word : run.wrapper) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(const_cast<char*>(run.program.c_str()));
         for (const std::string& arg : run.args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
-        execv(VORNE_BINARY, argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(out);

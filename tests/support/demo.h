@@ -13,6 +13,8 @@ class Demo {
 public:
     struct Run {
         std::string dir = VORNE_SOURCE_DIR;                  // working directory
+        std::string program = VORNE_BINARY;
+        std::vector<std::string> wrapper;  // a command that runs the program (strace, setpriv)
         std::vector<std::string> args = {"-win", "-nosound"};  // after the program name
         std::vector<std::string> env;                        // extra "NAME=value" entries
         std::string display;  // ":N" of a running server; empty: a server of its own
