@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,13 +36,54 @@ int tempFile(std::string& path, const char* pattern)
 
 bool anythingButBlack(XImage* image)
 {
-    for (int y = 0; y < image->height; y += 2)
-        for (int x = 0; x < image->width; x += 2)
+    for (int y = 0; y < image->height; y++)
+        for (int x = 0; x < image->width; x++)
             if (XGetPixel(image, x, y) & 0xffffff) return true;
     return false;
 }
 
+// A window partly off the screen (or a grab that races a resize) makes the
+// server refuse the grab; that only means "nothing seen yet".
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// Looks at up to 8 x 8 tiles of 16 x 16 pixels spread over the part of the
+// window that is on the screen.
+bool windowShowsAnything(Display* x, Window id)
+{
+    XWindowAttributes window, root;
+    if (!XGetWindowAttributes(x, id, &window) || window.map_state != IsViewable) return false;
+    XGetWindowAttributes(x, window.root, &root);
+    int left = 0, top = 0;
+    Window child;
+    XTranslateCoordinates(x, id, window.root, 0, 0, &left, &top, &child);
+    int x0 = std::max(0, -left), y0 = std::max(0, -top);
+    int x1 = std::min(window.width, root.width - left), y1 = std::min(window.height, root.height - top);
+    if (x1 <= x0 || y1 <= y0) return false;
+    const int tile = 16;
+    for (int j = 0; j < 8; j++) {
+        for (int i = 0; i < 8; i++) {
+            int w = std::min(tile, x1 - x0), h = std::min(tile, y1 - y0);
+            int tx = x0 + (x1 - x0 - w) * i / 7, ty = y0 + (y1 - y0 - h) * j / 7;
+            XImage* image = XGetImage(x, id, tx, ty, w, h, AllPlanes, ZPixmap);
+            if (!image) continue;
+            bool seen = anythingButBlack(image);
+            XDestroyImage(image);
+            if (seen) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+bool sanitizerReport(const std::string& errors)
+{
+    return errors.find("Sanitizer") != std::string::npos ||
+           errors.find("runtime error:") != std::string::npos;
+}
 
 Demo::Demo() : Demo(Run{}) {}
 
@@ -125,6 +167,26 @@ bool Demo::focusWindow()
     return false;
 }
 
+bool Demo::resize(int width, int height)
+{
+    Window id = window();
+    if (!id) return false;
+    std::string command = "xdotool windowsize " + std::to_string(id) + " " + std::to_string(width) +
+                          " " + std::to_string(height) + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return false;
+    Display* x = XOpenDisplay(display_.c_str());
+    if (!x) return false;
+    bool done = false;
+    for (int i = 0; i < 300 && !done; i++) {
+        XWindowAttributes attributes;
+        done = XGetWindowAttributes(x, id, &attributes) && attributes.width == width &&
+               attributes.height == height;
+        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XCloseDisplay(x);
+    return done;
+}
+
 bool Demo::key(const char* keys)
 {
     std::string command = std::string("xdotool key ") + keys + " 2>/dev/null";
@@ -137,20 +199,15 @@ bool Demo::waitForPicture(double seconds)
     if (!id) return false;
     Display* x = XOpenDisplay(display_.c_str());
     if (!x) return false;
+    XErrorHandler previous = XSetErrorHandler(ignoreXError);
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     bool seen = false;
     while (!seen && running() && std::chrono::steady_clock::now() < end) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(x, id, &attributes) && attributes.map_state == IsViewable) {
-            XImage* image = XGetImage(x, id, 0, 0, attributes.width, attributes.height,
-                                      AllPlanes, ZPixmap);
-            if (image) {
-                seen = anythingButBlack(image);
-                XDestroyImage(image);
-            }
-        }
+        seen = windowShowsAnything(x, id);
         if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    XSync(x, False);
+    XSetErrorHandler(previous);
     XCloseDisplay(x);
     return seen;
 }

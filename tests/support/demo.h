@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// True if a sanitizer wrote a report into this standard error.
+bool sanitizerReport(const std::string& errors);
+
 class Demo {
 public:
     struct Run {
@@ -32,6 +35,9 @@ public:
     bool focusWindow();
     // The X window id of the program's window once it is mapped, else 0.
     unsigned long window();
+    // Resizes the window through the window system and waits until the
+    // server reports the new size.
+    bool resize(int width, int height);
     // Sends keys with xdotool ("Escape", "alt+F4").
     bool key(const char* keys);
     // Waits until the window shows anything but black (a frame of the show
