@@ -3,7 +3,7 @@
 // message alone and status 255; a damaged but readable mesh or module
 // plays on (a mesh without the object is empty, a module that does not load
 // is silent). Never a crash, never a sanitizer report.
-#include "support/demo.h"
+#include "support/demo_process.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -148,31 +148,25 @@ bool onlyLoadingReport(const std::string& lines)
     return true;
 }
 
-class BadData : public ::testing::TestWithParam<DataFile> {
-protected:
-    XServer server;
-};
+class BadData : public ::testing::TestWithParam<DataFile> {};
 
 TEST_P(BadData, EndsWithTheLoadersMessageAloneOrPlaysOn)
 {
-    ASSERT_FALSE(server.display().empty());
     const DataFile& file = GetParam();
     for (const Damage& damage : damagesOf(file)) {
         SCOPED_TRACE(damage.label);
         DataVariant variant(file.name, damage.content);
         ASSERT_FALSE(variant.root.empty());
-        Demo::Run run;
-        run.dir = variant.root;
-        run.display = server.display();
+        std::vector<std::string> options = {"-win", "-nosound"}, env;
         if (file.kind == Kind::music) {
-            run.args = {"-win"};
-            run.env = {"SDL_AUDIODRIVER=dummy"};
+            options = {"-win"};
+            env = {"SDL_AUDIODRIVER=dummy"};
         }
-        Demo demo(run);
+        DemoProcess demo(options, variant.root, env);
         if (damage.message.empty()) {
             ASSERT_TRUE(demo.waitForPicture(120)) << demo.diagnose();
             ASSERT_TRUE(demo.focusWindow()) << demo.diagnose();
-            ASSERT_TRUE(demo.key("Escape"));
+            demo.key("Escape");
             EXPECT_EQ(demo.waitExit(60), 0) << demo.diagnose();
             EXPECT_TRUE(std::regex_search(demo.output(), std::regex("VORNE by DRUMVEX\\.\n\n$")))
                 << demo.output();

@@ -1,10 +1,9 @@
 // The program run from a read-only copy, as a viewer runs a download: it
 // plays, and it writes nothing, neither beside itself nor anywhere else.
-#include "support/demo.h"
+#include "support/demo_process.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +12,6 @@
 #include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,9 +32,17 @@ std::map<std::string, std::string> snapshot(const fs::path& dir)
     return entries;
 }
 
-bool onPath(const char* program)
+// The full path of a program on PATH, or empty.
+std::string which(const char* program)
 {
-    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+    std::string path;
+    if (FILE* p = popen((std::string("command -v ") + program + " 2>/dev/null").c_str(), "r")) {
+        char line[4096];
+        if (std::fgets(line, sizeof line, p)) path = line;
+        pclose(p);
+    }
+    while (!path.empty() && (path.back() == '\n' || path.back() == ' ')) path.pop_back();
+    return path;
 }
 
 // The system calls of a trace (strace -ff, one file per process) that
@@ -88,7 +94,9 @@ public:
     }
     ~ReadOnlyCopy()
     {
-        if (!root.empty()) std::system(("chmod -R u+w '" + root.string() + "' && rm -rf '" + root.string() + "'").c_str());
+        if (root.empty()) return;
+        std::string quoted = "'" + root.string() + "'";
+        std::system(("chmod -R u+w " + quoted + " && rm -rf " + quoted).c_str());
     }
     fs::path root;
 };
@@ -101,32 +109,36 @@ TEST(ReadOnlyRun, PlaysAndWritesNothingAnywhere)
     auto before = snapshot(copy.root / "tree");
     auto homeBefore = snapshot(home);
 
-    Demo::Run run;
-    run.dir = tree;
-    run.program = (tree / "vorne").string();
-    run.args = {"-win"};  // with the music: the sound output may not write either
-    run.env = {"HOME=" + home.string(), "XDG_CACHE_HOME=" + (home / ".cache").string(),
-               "XDG_CONFIG_HOME=" + (home / ".config").string(), "SDL_AUDIODRIVER=dummy"};
-    bool traced = onPath("strace");
-    if (traced)
-        run.wrapper = {"strace", "-f", "-ff", "-qq", "-o", (copy.root / "trace" / "t").string(),
-                       "-e", "trace=%file,creat"};
+    // With the music: the sound output may not write either.
+    std::vector<std::string> command = {(tree / "vorne").string(), "-win"};
+    std::vector<std::string> env = {"HOME=" + home.string(),
+                                    "XDG_CACHE_HOME=" + (home / ".cache").string(),
+                                    "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                                    "SDL_AUDIODRIVER=dummy"};
     // Root ignores permissions: play as a user without privileges instead.
     if (geteuid() == 0) {
-        ASSERT_TRUE(onPath("setpriv")) << "needs setpriv to drop root's privileges";
-        for (const char* word : {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"})
-            run.wrapper.push_back(word);
+        std::string setpriv = which("setpriv");
+        ASSERT_FALSE(setpriv.empty()) << "needs setpriv to drop root's privileges";
+        command.insert(command.begin(),
+                       {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
     }
-    Demo demo(run);
+    std::string strace = which("strace");
+    if (!strace.empty())
+        command.insert(command.begin(), {strace, "-f", "-ff", "-qq", "-o",
+                                         (copy.root / "trace" / "t").string(), "-e",
+                                         "trace=%file,creat"});
+    DemoProcess demo(std::vector<std::string>(command.begin() + 1, command.end()), tree, env,
+                     command.front());
+    ASSERT_TRUE(demo.waitForPicture(120)) << demo.diagnose();
     ASSERT_TRUE(demo.focusWindow()) << demo.diagnose();
-    ASSERT_TRUE(demo.key("Escape"));
+    demo.key("Escape");
     ASSERT_EQ(demo.waitExit(60), 0) << demo.diagnose();
     EXPECT_TRUE(std::regex_search(demo.output(), std::regex("VORNE by DRUMVEX\\.\n\n$")))
         << demo.output();
 
     EXPECT_EQ(snapshot(tree), before);
     EXPECT_EQ(snapshot(home), homeBefore);
-    if (traced) {
+    if (!strace.empty()) {
         std::vector<std::string> writes = writesIn(copy.root / "trace", "t");
         std::string listed;
         for (const std::string& w : writes) listed += w + "\n";

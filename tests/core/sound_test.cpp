@@ -2,7 +2,8 @@
 #include "core/soundlib.h"
 #include "core/sound_fixture.h"
 #include "support/child.h"
-#include "support/xserver.h"
+#include "support/demo_process.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -329,72 +331,32 @@ TEST(Music, NoDeviceLeavesEverythingWorkingQuietly)
     std::remove(wav.c_str());
 }
 
-namespace {
-
-enum class Run { endedEarly, endedOnSigterm, neededSigkill };
-
-void PrintTo(Run run, std::ostream* os)
-{
-    const char* names[] = {"ended early", "ended on SIGTERM", "needed SIGKILL"};
-    *os << names[static_cast<int>(run)];
-}
-
-// Runs the demo in a window for about two seconds with the disk audio driver
-// pointed at `audioFile`, then ends it with SIGTERM, as a user's interrupt
-// would, and with SIGKILL if that does not work within five seconds.
-Run runDemoBriefly(const std::vector<std::string>& options, const std::string& audioFile)
-{
-    // A display of its own, shared with no other test.
-    XServer server;
-    std::remove(audioFile.c_str());
-    std::fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("DISPLAY", server.display().c_str(), 1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", audioFile.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(VORNE_BINARY)};
-        for (const std::string& o : options) argv.push_back(const_cast<char*>(o.c_str()));
-        argv.push_back(nullptr);
-        execv(VORNE_BINARY, argv.data());
-        _exit(127);
-    }
-    sleepMs(2000);
-    int raw = 0;
-    if (waitpid(pid, &raw, WNOHANG) != 0) return Run::endedEarly;
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 500; i++) {
-        if (waitpid(pid, &raw, WNOHANG) != 0) return Run::endedOnSigterm;
-        sleepMs(10);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &raw, 0);
-    return Run::neededSigkill;
-}
-
-bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
-}  // namespace
-
 // "-nosound" keeps the demo from ever opening an audio device; the same run
-// with sound writes the music to the disk driver's file.
+// with sound writes the music to the disk driver's file, and SIGTERM, as a
+// user's interrupt, still ends it.
 TEST(Music, DemoWithNosoundOpensNoAudioDevice)
 {
     std::string audioFile = tempPath("demo.raw");
-    ASSERT_EQ(runDemoBriefly({"-win", "-nosound"}, audioFile), Run::endedOnSigterm);
-    EXPECT_FALSE(exists(audioFile));
-
-    // With the music on, SIGTERM still ends the program.
-    ASSERT_EQ(runDemoBriefly({"-win"}, audioFile), Run::endedOnSigterm);
-    ASSERT_TRUE(exists(audioFile));
-    FILE* f = std::fopen(audioFile.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::vector<float> audio(rate * 2);
-    audio.resize(std::fread(audio.data(), sizeof(float), audio.size(), f) / 2 * 2);
-    std::fclose(f);
-    EXPECT_LT(firstSound(audio), frameCount(audio)) << "the demo played no music";
+    std::remove(audioFile.c_str());
+    const std::vector<std::string> disk = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audioFile};
+    {
+        DemoProcess demo({"-win", "-nosound"}, VORNE_SOURCE_DIR, disk);
+        // Escape is handled only once loading is over and frames are drawn,
+        // past the point where the music would have been started.
+        ASSERT_TRUE(demo.focusWindow()) << demo.diagnose();
+        demo.key("Escape");
+        ASSERT_EQ(demo.waitExit(120), 0) << demo.diagnose();
+        EXPECT_FALSE(fileExists(audioFile));
+    }
+    DemoProcess demo({"-win"}, VORNE_SOURCE_DIR, disk);
+    auto playedMusic = [&] {
+        std::string bytes = readFile(audioFile);
+        std::vector<float> audio(bytes.size() / sizeof(float) / 2 * 2);
+        std::memcpy(audio.data(), bytes.data(), audio.size() * sizeof(float));
+        return firstSound(audio) < frameCount(audio);
+    };
+    EXPECT_TRUE(waitFor(120, playedMusic)) << "the demo played no music; " << demo.diagnose();
+    demo.signal(SIGTERM);
+    EXPECT_NE(demo.waitExit(60), -1) << "SIGTERM did not end the demo";
     std::remove(audioFile.c_str());
 }

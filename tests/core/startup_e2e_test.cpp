@@ -1,13 +1,11 @@
 // The real program under the test's X server, driven with synthetic keys.
 #include "support/child.h"
-#include "support/demo.h"
+#include "support/demo_process.h"
+#include "support/files.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <regex>
 #include <string>
 
@@ -25,33 +23,32 @@ void expectCleanExit(const std::string& out)
 
 TEST(Startup, EscapeEndsTheShowWithTheTitleLine)
 {
-    Demo demo;
+    DemoProcess demo;
     ASSERT_TRUE(demo.focusWindow()) << demo.diagnose();
-    ASSERT_TRUE(demo.key("Escape"));
+    demo.key("Escape");
     ASSERT_EQ(demo.waitExit(20), 0);
     expectCleanExit(demo.output());
 }
 
 TEST(Startup, AltF4EndsTheShowButNotF4AloneOrWithShift)
 {
-    Demo demo;
+    DemoProcess demo;
     ASSERT_TRUE(demo.focusWindow()) << demo.diagnose();
-    ASSERT_TRUE(demo.key("F4"));
-    ASSERT_TRUE(demo.key("alt+shift+F4"));
-    ASSERT_TRUE(demo.key("ctrl+alt+F4"));
+    demo.key("F4");
+    demo.key("alt+shift+F4");
+    demo.key("ctrl+alt+F4");
     EXPECT_EQ(demo.waitExit(1.5), -1) << "quit on F4 with other modifiers";
-    ASSERT_TRUE(demo.key("alt+F4"));
+    demo.key("alt+F4");
     ASSERT_EQ(demo.waitExit(20), 0);
     expectCleanExit(demo.output());
 }
 
 TEST(Startup, MissingDataEndsWithTheLoadersMessageAlone)
 {
-    char dir[] = "/tmp/vorne-empty-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    Demo demo(dir);
+    TempDir empty("vorne-empty");
+    ASSERT_FALSE(empty.path().empty());
+    DemoProcess demo({"-win", "-nosound"}, empty.path());
     int status = demo.waitExit(60);
-    rmdir(dir);
     EXPECT_EQ(status, 255);
     EXPECT_TRUE(std::regex_match(
         demo.output(),

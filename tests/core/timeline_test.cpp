@@ -58,23 +58,26 @@ protected:
     }
 };
 
-TEST(TimelineTable, IsOrderedAndEndsWithTheOnlyEmptyEntryAt170)
+bool isFadeTrigger(void (*f)())
+{
+    return f == fadeIn || f == fadeOut || f == fadeToWhite || f == fadeFromWhite || f == fadeStrobo;
+}
+
+// The frame loop relies on the table's shape: ascending times, the one empty
+// entry last at the show's end, and every fade trigger followed at the same
+// time by the scene it lays its overlay over.
+TEST(TimelineTable, EveryTriggerIsFollowedByItsSceneAndTheShowEndsOnce)
 {
     for (int i = 1; i < eventCount; i++) EXPECT_LE(eventList[i - 1].time, eventList[i].time) << i;
     for (int i = 0; i < eventCount - 1; i++) EXPECT_NE(eventList[i].func, nullptr) << i;
-    EXPECT_EQ(eventList[75].time, 170.0f);
-    EXPECT_EQ(eventList[75].func, nullptr);
-    // Spot checks across the show.
-    EXPECT_EQ(eventList[0].func, fadeIn);
-    EXPECT_EQ(eventList[1].func, volumes_render);
-    EXPECT_EQ(eventList[34].func, alpha_render);
-    EXPECT_EQ(eventList[41].func, nelk_blur);
-    EXPECT_EQ(eventList[56].func, fadeToWhite);
-    EXPECT_EQ(eventList[59].func, alpha_render2);
-    EXPECT_EQ(eventList[62].func, meta_blur);
-    EXPECT_EQ(eventList[67].time, 138.5f);
-    EXPECT_EQ(eventList[68].func, inter_tunnel_render);
-    EXPECT_EQ(eventList[74].func, volumes_render);
+    EXPECT_EQ(eventList[eventCount - 1].time, showLength);
+    EXPECT_EQ(eventList[eventCount - 1].func, nullptr);
+    for (int i = 0; i < eventCount - 1; i++) {
+        if (!isFadeTrigger(eventList[i].func)) continue;
+        EXPECT_EQ(eventList[i + 1].time, eventList[i].time) << "trigger " << i;
+        EXPECT_FALSE(isFadeTrigger(eventList[i + 1].func)) << "trigger " << i;
+        EXPECT_NE(eventList[i + 1].func, nullptr) << "trigger " << i;
+    }
 }
 
 TEST(Clock, FirstReadingIsZeroWhateverTheWallClockSays)

@@ -1,6 +1,6 @@
 // The real program's window resized by the window system while the show
 // plays: down to one pixel, far beyond the screen, and back.
-#include "support/demo.h"
+#include "support/demo_process.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 TEST(WindowEvents, ResizedToOnePixelToVeryLargeAndBackTheShowPlaysOn)
 {
-    Demo demo;
+    DemoProcess demo;
     ASSERT_TRUE(demo.waitForPicture(120)) << demo.diagnose();
     ASSERT_TRUE(demo.resize(1, 1)) << demo.diagnose();
     ASSERT_TRUE(demo.resize(8192, 8192)) << demo.diagnose();
@@ -20,7 +20,7 @@ TEST(WindowEvents, ResizedToOnePixelToVeryLargeAndBackTheShowPlaysOn)
     ASSERT_TRUE(demo.resize(800, 600)) << demo.diagnose();
     EXPECT_TRUE(demo.waitForPicture(60)) << demo.diagnose();
     ASSERT_TRUE(demo.focusWindow()) << demo.diagnose();
-    ASSERT_TRUE(demo.key("Escape"));
+    demo.key("Escape");
     ASSERT_EQ(demo.waitExit(60), 0) << demo.diagnose();
     EXPECT_TRUE(std::regex_search(demo.output(), std::regex("VORNE by DRUMVEX\\.\n\n$")))
         << demo.output();

@@ -341,14 +341,6 @@ FrameState captureFrameState()
     return s;
 }
 
-int litPixels()
-{
-    std::vector<uint8_t> rgba = testgl::readBack();
-    int lit = 0;
-    for (size_t n = 0; n < rgba.size(); n += 4) lit += rgba[n] + rgba[n + 1] + rgba[n + 2] > 60;
-    return lit;
-}
-
 class InterferenceDraw : public GLTest {
 protected:
     void SetUp() override
@@ -385,7 +377,7 @@ protected:
             EXPECT_FLOAT_EQ(projection[0], 1.0f);
             EXPECT_FLOAT_EQ(projection[5], 1.0f);
             EXPECT_FLOAT_EQ(projection[11], -1.0f);
-            EXPECT_GT(litPixels(), testgl::windowWidth * testgl::windowHeight / 4);
+            EXPECT_GT(testgl::litPixels(60), testgl::windowWidth * testgl::windowHeight / 4);
         }
     }
 };

@@ -116,14 +116,6 @@ TEST_F(PlanesMotion, RollFollowsTheFrameTime)
     EXPECT_FLOAT_EQ(planes::state().timer, before + 0.15f);
 }
 
-int litPixels()
-{
-    std::vector<uint8_t> rgba = testgl::readBack();
-    int lit = 0;
-    for (size_t n = 0; n < rgba.size(); n += 4) lit += rgba[n] + rgba[n + 1] + rgba[n + 2] > 60;
-    return lit;
-}
-
 // The scene as the show loads it, from the data files.
 class PlanesScene : public GLTest {
 protected:
@@ -174,7 +166,7 @@ TEST_F(PlanesScene, FramesDrawAndLeaveTheStateAsPromised)
         EXPECT_FALSE(testgl::isEnabled(GL_BLEND));
         EXPECT_EQ(testgl::getInt(GL_BLEND_SRC), GL_SRC_ALPHA);
         EXPECT_EQ(testgl::getInt(GL_BLEND_DST), GL_ONE);
-        EXPECT_GT(litPixels(), testgl::windowWidth * testgl::windowHeight / 4);
+        EXPECT_GT(testgl::litPixels(60), testgl::windowWidth * testgl::windowHeight / 4);
     }
 }
 

@@ -67,6 +67,14 @@ std::vector<uint8_t> readBack()
     return rgba;
 }
 
+int litPixels(int threshold)
+{
+    std::vector<uint8_t> rgba = readBack();
+    int lit = 0;
+    for (size_t n = 0; n < rgba.size(); n += 4) lit += rgba[n] + rgba[n + 1] + rgba[n + 2] > threshold;
+    return lit;
+}
+
 bool isEnabled(GLenum cap)
 {
     return glIsEnabled(cap) == GL_TRUE;

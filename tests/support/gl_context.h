@@ -25,6 +25,9 @@ std::array<uint8_t, 4> pixel(int x, int y);
 // The whole back buffer, rows bottom first, RGBA.
 std::vector<uint8_t> readBack();
 
+// Pixels of the back buffer whose red + green + blue exceeds `threshold`.
+int litPixels(int threshold = 0);
+
 bool isEnabled(GLenum cap);
 GLint getInt(GLenum name);
 

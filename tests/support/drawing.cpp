@@ -1,0 +1,40 @@
+#include "support/drawing.h"
+
+#include "assets/render_state.h"
+
+namespace testgl {
+
+MaterialPtr solidMaterial(uint8_t r, uint8_t g, uint8_t b)
+{
+    Bitmap* image = makeBitmap(1, 1, 24, [&](unsigned, unsigned) {
+        return std::array<uint8_t, 4>{r, g, b, 255};
+    });
+    MaterialPtr m{SR::createMaterial(image, nullptr, 0)};
+    delete image;
+    return m;
+}
+
+void makeQuad(Mesh& mesh, bool counterClockwise, Vector normal, float z)
+{
+    mesh.create(4, 2);
+    mesh.addVertex({-1, -1, z}, normal, 0, 0);
+    mesh.addVertex({1, -1, z}, normal, 1, 0);
+    mesh.addVertex({1, 1, z}, normal, 1, 1);
+    mesh.addVertex({-1, 1, z}, normal, 0, 1);
+    if (counterClockwise) {
+        mesh.addTriangle(0, 1, 2);
+        mesh.addTriangle(0, 2, 3);
+    } else {
+        mesh.addTriangle(0, 2, 1);
+        mesh.addTriangle(0, 3, 2);
+    }
+}
+
+void expectClientArraysOff()
+{
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_NORMAL_ARRAY));
+}
+
+}  // namespace testgl
