@@ -9,6 +9,7 @@ packages=(
   libopenmpt-dev libsdl2-dev libsndfile1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev libxmp-dev lib3ds-dev
+  clang libclang-rt-14-dev
   xvfb xauth xdotool sox strace
 )
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, builds and runs every test under a virtual X server:
 # once in the Release build, once more in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer; then builds the fuzz targets and replays their
+# corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -23,3 +24,6 @@ echo "== Sanitizer build =="
 scripts/build.sh Sanitize
 # Leak checking is off: the GL driver keeps its allocations until exit.
 ASAN_OPTIONS=detect_leaks=0 run_tests sanitize
+
+echo "== Fuzz targets (replaying their corpus) =="
+scripts/fuzz.sh

@@ -1,5 +1,6 @@
 #include "assets/mesh.h"
 
+#include "assets/file.h"
 #include "base/gl.h"
 
 #include <cstddef>
@@ -50,4 +51,16 @@ void deleteMesh(Mesh*& mesh)
     mesh->destroy();
     delete mesh;
     mesh = nullptr;
+}
+
+Mesh* loadMesh(char* path, char* name, float a, float b)
+{
+    int size = 0;
+    unsigned char* file = loadFile(path, size);
+    if (!file) return nullptr;
+    Mesh* mesh = new Mesh;
+    // A file without the object gives an empty mesh, by design silently.
+    mesh->load(file, size, name, a, b);
+    delete[] file;
+    return mesh;
 }

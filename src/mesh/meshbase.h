@@ -77,8 +77,17 @@ public:
     // Draws nothing here; the drawable Mesh overrides it.
     virtual void render();
 
-    // Fills the mesh from the object `name` of a 3DS file image.
-    bool load(unsigned char* data, char* name, float, float);
+    // Fills the mesh with the positions, faces and mapping coordinates of
+    // the object `name` in the `size`-byte 3DS file image `data`; true if
+    // that object was found with at least one child chunk. Never reads
+    // outside the image; a damaged file keeps what was read before the
+    // damage. The two floats are unused. (loader3ds.cpp)
+    bool load(unsigned char* data, int size, char* name, float, float);
+    // Unit face normals and areas of the triangle records, and per vertex
+    // the normalised sum of the unit normals of the faces that use it.
+    // (normals.cpp)
     void calculateNormals();
+    // Builds the sorted edge list and links neighbouring triangle records;
+    // prints a three-line report. Runs once until destroy(). (adjacency.cpp)
     void calculateAdjacency();
 };

@@ -1,0 +1,669 @@
+#include "scenes/metaball_field.h"
+
+#include "base/random.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+
+const float Metaballs::cubeVertices[8][3] = {
+    {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1},
+    {0, 1, 0}, {1, 1, 0}, {1, 1, 1}, {0, 1, 1},
+};
+
+const int8_t Metaballs::cubeEdges[12][2] = {
+    {0, 1}, {1, 2}, {3, 2}, {0, 3},
+    {4, 5}, {5, 6}, {7, 6}, {4, 7},
+    {0, 4}, {1, 5}, {3, 7}, {2, 6},
+};
+
+// Derived by tools/cubetable/generate.py: on a face whose inside corners sit
+// on a diagonal the inside corners are cut off separately, and each polygon
+// is split into the triangles that face outward best.
+const int8_t Metaballs::cubeTriangles[256][16] = {
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {3, 0, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {9, 0, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {3, 1, 8, 1, 9, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {11, 1, 2, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {0, 8, 3, 1, 2, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {9, 2, 11, 9, 0, 2, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {8, 11, 9, 2, 8, 3, 2, 11, 8, -1, -1, -1, -1, -1, -1, -1},
+    {2, 3, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {0, 10, 2, 0, 8, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {9, 0, 1, 10, 2, 3, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {10, 9, 8, 2, 9, 10, 2, 1, 9, -1, -1, -1, -1, -1, -1, -1},
+    {1, 10, 11, 1, 3, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {11, 8, 10, 0, 11, 1, 0, 8, 11, -1, -1, -1, -1, -1, -1, -1},
+    {9, 10, 11, 9, 3, 10, 9, 0, 3, -1, -1, -1, -1, -1, -1, -1},
+    {9, 10, 11, 9, 8, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {8, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {0, 7, 3, 0, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {9, 0, 1, 8, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {7, 9, 4, 7, 1, 9, 3, 1, 7, -1, -1, -1, -1, -1, -1, -1},
+    {1, 2, 11, 8, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {0, 7, 3, 0, 4, 7, 1, 2, 11, -1, -1, -1, -1, -1, -1, -1},
+    {9, 2, 11, 9, 0, 2, 8, 4, 7, -1, -1, -1, -1, -1, -1, -1},
+    {3, 4, 7, 3, 9, 4, 2, 9, 3, 2, 11, 9, -1, -1, -1, -1},
+    {10, 2, 3, 8, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {2, 7, 10, 2, 4, 7, 0, 4, 2, -1, -1, -1, -1, -1, -1, -1},
+    {9, 0, 1, 10, 2, 3, 8, 4, 7, -1, -1, -1, -1, -1, -1, -1},
+    {2, 7, 10, 2, 4, 7, 2, 9, 4, 2, 1, 9, -1, -1, -1, -1},
+    {1, 10, 11, 1, 3, 10, 8, 4, 7, -1, -1, -1, -1, -1, -1, -1},
+    {1, 10, 11, 0, 10, 1, 0, 7, 10, 0, 4, 7, -1, -1, -1, -1},
+    {9, 10, 11, 9, 3, 10, 9, 0, 3, 8, 4, 7, -1, -1, -1, -1},
+    {9, 10, 11, 9, 7, 10, 9, 4, 7, -1, -1, -1, -1, -1, -1, -1},
+    {4, 9, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {0, 8, 3, 4, 9, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {4, 1, 5, 4, 0, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {3, 4, 8, 3, 5, 4, 3, 1, 5, -1, -1, -1, -1, -1, -1, -1},
+    {1, 2, 11, 4, 9, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {0, 8, 3, 1, 2, 11, 4, 9, 5, -1, -1, -1, -1, -1, -1, -1},
+    {4, 11, 5, 4, 2, 11, 4, 0, 2, -1, -1, -1, -1, -1, -1, -1},
+    {2, 8, 3, 2, 4, 8, 2, 5, 4, 2, 11, 5, -1, -1, -1, -1},
+    {10, 2, 3, 4, 9, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {0, 10, 2, 0, 8, 10, 4, 9, 5, -1, -1, -1, -1, -1, -1, -1},
+    {4, 1, 5, 4, 0, 1, 10, 2, 3, -1, -1, -1, -1, -1, -1, -1},
+    {10, 4, 8, 10, 5, 4, 2, 5, 10, 2, 1, 5, -1, -1, -1, -1},
+    {1, 10, 11, 1, 3, 10, 4, 9, 5, -1, -1, -1, -1, -1, -1, -1},
+    {11, 8, 10, 0, 11, 1, 0, 8, 11, 4, 9, 5, -1, -1, -1, -1},
+    {5, 10, 11, 4, 10, 5, 4, 3, 10, 4, 0, 3, -1, -1, -1, -1},
+    {11, 8, 10, 4, 11, 5, 4, 8, 11, -1, -1, -1, -1, -1, -1, -1},
+    {5, 8, 9, 5, 7, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {3, 5, 7, 0, 5, 3, 0, 9, 5, -1, -1, -1, -1, -1, -1, -1},
+    {7, 1, 5, 8, 1, 7, 8, 0, 1, -1, -1, -1, -1, -1, -1, -1},
+    {3, 5, 7, 3, 1, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {1, 2, 11, 5, 8, 9, 5, 7, 8, -1, -1, -1, -1, -1, -1, -1},
+    {3, 5, 7, 0, 5, 3, 0, 9, 5, 1, 2, 11, -1, -1, -1, -1},
+    {7, 11, 5, 7, 2, 11, 8, 2, 7, 8, 0, 2, -1, -1, -1, -1},
+    {3, 5, 7, 2, 5, 3, 2, 11, 5, -1, -1, -1, -1, -1, -1, -1},
+    {10, 2, 3, 5, 8, 9, 5, 7, 8, -1, -1, -1, -1, -1, -1, -1},
+    {7, 9, 5, 0, 10, 2, 0, 7, 10, 0, 9, 7, -1, -1, -1, -1},
+    {7, 1, 5, 8, 1, 7, 8, 0, 1, 10, 2, 3, -1, -1, -1, -1},
+    {7, 1, 5, 2, 7, 10, 2, 1, 7, -1, -1, -1, -1, -1, -1, -1},
+    {1, 10, 11, 1, 3, 10, 5, 8, 9, 5, 7, 8, -1, -1, -1, -1},
+    {7, 9, 5, 1, 10, 11, 0, 10, 1, 0, 7, 10, 0, 9, 7, -1},
+    {11, 3, 10, 11, 0, 3, 5, 0, 11, 8, 5, 7, 8, 0, 5, -1},
+    {5, 10, 11, 5, 7, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {6, 5, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {0, 8, 3, 6, 5, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {9, 0, 1, 6, 5, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {3, 9, 8, 3, 1, 9, 6, 5, 11, -1, -1, -1, -1, -1, -1, -1},
+    {1, 6, 5, 1, 2, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {0, 8, 3, 1, 6, 5, 1, 2, 6, -1, -1, -1, -1, -1, -1, -1},
+    {6, 0, 2, 9, 6, 5, 9, 0, 6, -1, -1, -1, -1, -1, -1, -1},
+    {3, 9, 8, 2, 9, 3, 2, 5, 9, 2, 6, 5, -1, -1, -1, -1},
+    {10, 2, 3, 6, 5, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {0, 10, 2, 0, 8, 10, 6, 5, 11, -1, -1, -1, -1, -1, -1, -1},
+    {9, 0, 1, 10, 2, 3, 6, 5, 11, -1, -1, -1, -1, -1, -1, -1},
+    {10, 9, 8, 2, 9, 10, 2, 1, 9, 6, 5, 11, -1, -1, -1, -1},
+    {5, 10, 6, 5, 3, 10, 1, 3, 5, -1, -1, -1, -1, -1, -1, -1},
+    {1, 6, 5, 1, 10, 6, 0, 10, 1, 0, 8, 10, -1, -1, -1, -1},
+    {9, 6, 5, 9, 10, 6, 9, 3, 10, 9, 0, 3, -1, -1, -1, -1},
+    {10, 9, 8, 6, 9, 10, 6, 5, 9, -1, -1, -1, -1, -1, -1, -1},
+    {8, 4, 7, 6, 5, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {0, 7, 3, 0, 4, 7, 6, 5, 11, -1, -1, -1, -1, -1, -1, -1},
+    {9, 0, 1, 8, 4, 7, 6, 5, 11, -1, -1, -1, -1, -1, -1, -1},
+    {7, 9, 4, 7, 1, 9, 3, 1, 7, 6, 5, 11, -1, -1, -1, -1},
+    {1, 6, 5, 1, 2, 6, 8, 4, 7, -1, -1, -1, -1, -1, -1, -1},
+    {0, 7, 3, 0, 4, 7, 1, 6, 5, 1, 2, 6, -1, -1, -1, -1},
+    {6, 0, 2, 9, 6, 5, 9, 0, 6, 8, 4, 7, -1, -1, -1, -1},
+    {3, 4, 7, 3, 9, 4, 2, 9, 3, 2, 5, 9, 2, 6, 5, -1},
+    {10, 2, 3, 8, 4, 7, 6, 5, 11, -1, -1, -1, -1, -1, -1, -1},
+    {2, 7, 10, 2, 4, 7, 0, 4, 2, 6, 5, 11, -1, -1, -1, -1},
+    {9, 0, 1, 10, 2, 3, 8, 4, 7, 6, 5, 11, -1, -1, -1, -1},
+    {2, 7, 10, 2, 4, 7, 2, 9, 4, 2, 1, 9, 6, 5, 11, -1},
+    {5, 10, 6, 5, 3, 10, 1, 3, 5, 8, 4, 7, -1, -1, -1, -1},
+    {1, 6, 5, 1, 10, 6, 0, 10, 1, 0, 7, 10, 0, 4, 7, -1},
+    {9, 6, 5, 9, 10, 6, 9, 3, 10, 9, 0, 3, 8, 4, 7, -1},
+    {9, 6, 5, 9, 10, 6, 9, 7, 10, 9, 4, 7, -1, -1, -1, -1},
+    {4, 11, 6, 4, 9, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {0, 8, 3, 4, 11, 6, 4, 9, 11, -1, -1, -1, -1, -1, -1, -1},
+    {6, 1, 11, 6, 0, 1, 4, 0, 6, -1, -1, -1, -1, -1, -1, -1},
+    {8, 6, 4, 3, 6, 8, 3, 11, 6, 3, 1, 11, -1, -1, -1, -1},
+    {4, 2, 6, 1, 4, 9, 1, 2, 4, -1, -1, -1, -1, -1, -1, -1},
+    {0, 8, 3, 4, 2, 6, 1, 4, 9, 1, 2, 4, -1, -1, -1, -1},
+    {4, 2, 6, 4, 0, 2, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {2, 8, 3, 2, 4, 8, 2, 6, 4, -1, -1, -1, -1, -1, -1, -1},
+    {10, 2, 3, 4, 11, 6, 4, 9, 11, -1, -1, -1, -1, -1, -1, -1},
+    {0, 10, 2, 0, 8, 10, 4, 11, 6, 4, 9, 11, -1, -1, -1, -1},
+    {6, 1, 11, 6, 0, 1, 4, 0, 6, 10, 2, 3, -1, -1, -1, -1},
+    {4, 11, 6, 4, 1, 11, 8, 1, 4, 2, 8, 10, 2, 1, 8, -1},
+    {9, 6, 4, 1, 6, 9, 1, 10, 6, 1, 3, 10, -1, -1, -1, -1},
+    {9, 6, 4, 1, 6, 9, 1, 10, 6, 0, 10, 1, 0, 8, 10, -1},
+    {6, 3, 10, 6, 0, 3, 4, 0, 6, -1, -1, -1, -1, -1, -1, -1},
+    {4, 10, 6, 4, 8, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {11, 8, 9, 11, 7, 8, 11, 6, 7, -1, -1, -1, -1, -1, -1, -1},
+    {3, 6, 7, 3, 11, 6, 0, 11, 3, 0, 9, 11, -1, -1, -1, -1},
+    {8, 6, 7, 8, 11, 6, 8, 1, 11, 8, 0, 1, -1, -1, -1, -1},
+    {7, 11, 6, 7, 1, 11, 3, 1, 7, -1, -1, -1, -1, -1, -1, -1},
+    {9, 7, 8, 9, 6, 7, 1, 6, 9, 1, 2, 6, -1, -1, -1, -1},
+    {6, 1, 2, 6, 9, 1, 7, 9, 6, 0, 7, 3, 0, 9, 7, -1},
+    {6, 0, 2, 8, 6, 7, 8, 0, 6, -1, -1, -1, -1, -1, -1, -1},
+    {2, 7, 3, 2, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {10, 2, 3, 11, 8, 9, 11, 7, 8, 11, 6, 7, -1, -1, -1, -1},
+    {6, 9, 11, 7, 9, 6, 0, 10, 2, 0, 7, 10, 0, 9, 7, -1},
+    {8, 6, 7, 8, 11, 6, 8, 1, 11, 8, 0, 1, 10, 2, 3, -1},
+    {7, 11, 6, 7, 1, 11, 2, 7, 10, 2, 1, 7, -1, -1, -1, -1},
+    {9, 7, 8, 9, 6, 7, 1, 6, 9, 1, 10, 6, 1, 3, 10, -1},
+    {0, 9, 1, 10, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {6, 3, 10, 6, 0, 3, 8, 6, 7, 8, 0, 6, -1, -1, -1, -1},
+    {10, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {6, 10, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {0, 8, 3, 6, 10, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {9, 0, 1, 6, 10, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {3, 9, 8, 3, 1, 9, 6, 10, 7, -1, -1, -1, -1, -1, -1, -1},
+    {1, 2, 11, 6, 10, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {0, 8, 3, 1, 2, 11, 6, 10, 7, -1, -1, -1, -1, -1, -1, -1},
+    {9, 2, 11, 9, 0, 2, 6, 10, 7, -1, -1, -1, -1, -1, -1, -1},
+    {8, 11, 9, 2, 8, 3, 2, 11, 8, 6, 10, 7, -1, -1, -1, -1},
+    {6, 3, 7, 6, 2, 3, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {0, 6, 2, 0, 7, 6, 0, 8, 7, -1, -1, -1, -1, -1, -1, -1},
+    {9, 0, 1, 6, 3, 7, 6, 2, 3, -1, -1, -1, -1, -1, -1, -1},
+    {8, 1, 9, 2, 7, 6, 2, 8, 7, 2, 1, 8, -1, -1, -1, -1},
+    {1, 6, 11, 1, 7, 6, 1, 3, 7, -1, -1, -1, -1, -1, -1, -1},
+    {0, 11, 1, 0, 6, 11, 0, 7, 6, 0, 8, 7, -1, -1, -1, -1},
+    {7, 0, 3, 9, 6, 11, 9, 7, 6, 9, 0, 7, -1, -1, -1, -1},
+    {8, 11, 9, 6, 8, 7, 6, 11, 8, -1, -1, -1, -1, -1, -1, -1},
+    {8, 6, 10, 8, 4, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {0, 10, 3, 0, 6, 10, 0, 4, 6, -1, -1, -1, -1, -1, -1, -1},
+    {9, 0, 1, 8, 6, 10, 8, 4, 6, -1, -1, -1, -1, -1, -1, -1},
+    {10, 4, 6, 3, 4, 10, 3, 9, 4, 3, 1, 9, -1, -1, -1, -1},
+    {1, 2, 11, 8, 6, 10, 8, 4, 6, -1, -1, -1, -1, -1, -1, -1},
+    {0, 10, 3, 0, 6, 10, 0, 4, 6, 1, 2, 11, -1, -1, -1, -1},
+    {9, 2, 11, 9, 0, 2, 8, 6, 10, 8, 4, 6, -1, -1, -1, -1},
+    {10, 4, 6, 3, 4, 10, 3, 9, 4, 2, 9, 3, 2, 11, 9, -1},
+    {4, 3, 8, 4, 2, 3, 6, 2, 4, -1, -1, -1, -1, -1, -1, -1},
+    {0, 6, 2, 0, 4, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {9, 0, 1, 4, 3, 8, 4, 2, 3, 6, 2, 4, -1, -1, -1, -1},
+    {2, 4, 6, 2, 9, 4, 2, 1, 9, -1, -1, -1, -1, -1, -1, -1},
+    {11, 4, 6, 1, 4, 11, 1, 8, 4, 1, 3, 8, -1, -1, -1, -1},
+    {0, 11, 1, 0, 6, 11, 0, 4, 6, -1, -1, -1, -1, -1, -1, -1},
+    {6, 8, 4, 6, 3, 8, 11, 3, 6, 11, 0, 3, 9, 0, 11, -1},
+    {9, 6, 11, 9, 4, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {4, 9, 5, 6, 10, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {0, 8, 3, 4, 9, 5, 6, 10, 7, -1, -1, -1, -1, -1, -1, -1},
+    {4, 1, 5, 4, 0, 1, 6, 10, 7, -1, -1, -1, -1, -1, -1, -1},
+    {3, 4, 8, 3, 5, 4, 3, 1, 5, 6, 10, 7, -1, -1, -1, -1},
+    {1, 2, 11, 4, 9, 5, 6, 10, 7, -1, -1, -1, -1, -1, -1, -1},
+    {0, 8, 3, 1, 2, 11, 4, 9, 5, 6, 10, 7, -1, -1, -1, -1},
+    {4, 11, 5, 4, 2, 11, 4, 0, 2, 6, 10, 7, -1, -1, -1, -1},
+    {2, 8, 3, 2, 4, 8, 2, 5, 4, 2, 11, 5, 6, 10, 7, -1},
+    {6, 3, 7, 6, 2, 3, 4, 9, 5, -1, -1, -1, -1, -1, -1, -1},
+    {0, 6, 2, 0, 7, 6, 0, 8, 7, 4, 9, 5, -1, -1, -1, -1},
+    {4, 1, 5, 4, 0, 1, 6, 3, 7, 6, 2, 3, -1, -1, -1, -1},
+    {4, 1, 5, 8, 1, 4, 2, 7, 6, 2, 8, 7, 2, 1, 8, -1},
+    {1, 6, 11, 1, 7, 6, 1, 3, 7, 4, 9, 5, -1, -1, -1, -1},
+    {0, 11, 1, 0, 6, 11, 0, 7, 6, 0, 8, 7, 4, 9, 5, -1},
+    {6, 3, 7, 11, 3, 6, 11, 0, 3, 5, 0, 11, 4, 0, 5, -1},
+    {11, 7, 6, 11, 8, 7, 4, 11, 5, 4, 8, 11, -1, -1, -1, -1},
+    {9, 10, 8, 5, 10, 9, 5, 6, 10, -1, -1, -1, -1, -1, -1, -1},
+    {0, 10, 3, 0, 6, 10, 0, 5, 6, 0, 9, 5, -1, -1, -1, -1},
+    {5, 0, 1, 8, 6, 10, 8, 5, 6, 8, 0, 5, -1, -1, -1, -1},
+    {3, 6, 10, 3, 5, 6, 3, 1, 5, -1, -1, -1, -1, -1, -1, -1},
+    {1, 2, 11, 9, 10, 8, 5, 10, 9, 5, 6, 10, -1, -1, -1, -1},
+    {0, 10, 3, 0, 6, 10, 0, 5, 6, 0, 9, 5, 1, 2, 11, -1},
+    {11, 0, 2, 5, 0, 11, 8, 6, 10, 8, 5, 6, 8, 0, 5, -1},
+    {3, 6, 10, 3, 5, 6, 2, 5, 3, 2, 11, 5, -1, -1, -1, -1},
+    {5, 8, 9, 6, 8, 5, 6, 3, 8, 6, 2, 3, -1, -1, -1, -1},
+    {0, 6, 2, 0, 5, 6, 0, 9, 5, -1, -1, -1, -1, -1, -1, -1},
+    {5, 0, 1, 3, 6, 2, 8, 6, 3, 8, 5, 6, 8, 0, 5, -1},
+    {2, 5, 6, 2, 1, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {5, 8, 9, 6, 8, 5, 6, 3, 8, 11, 3, 6, 1, 3, 11, -1},
+    {0, 11, 1, 0, 6, 11, 0, 5, 6, 0, 9, 5, -1, -1, -1, -1},
+    {8, 0, 3, 5, 6, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {5, 6, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {7, 11, 10, 7, 5, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {0, 8, 3, 7, 11, 10, 7, 5, 11, -1, -1, -1, -1, -1, -1, -1},
+    {9, 0, 1, 7, 11, 10, 7, 5, 11, -1, -1, -1, -1, -1, -1, -1},
+    {3, 9, 8, 3, 1, 9, 7, 11, 10, 7, 5, 11, -1, -1, -1, -1},
+    {1, 7, 5, 1, 10, 7, 1, 2, 10, -1, -1, -1, -1, -1, -1, -1},
+    {0, 8, 3, 1, 7, 5, 1, 10, 7, 1, 2, 10, -1, -1, -1, -1},
+    {5, 10, 7, 5, 2, 10, 9, 2, 5, 9, 0, 2, -1, -1, -1, -1},
+    {5, 10, 7, 3, 9, 8, 2, 9, 3, 2, 5, 9, 2, 10, 5, -1},
+    {5, 3, 7, 11, 3, 5, 11, 2, 3, -1, -1, -1, -1, -1, -1, -1},
+    {5, 8, 7, 0, 11, 2, 0, 5, 11, 0, 8, 5, -1, -1, -1, -1},
+    {9, 0, 1, 5, 3, 7, 11, 3, 5, 11, 2, 3, -1, -1, -1, -1},
+    {8, 1, 9, 11, 7, 5, 2, 7, 11, 2, 8, 7, 2, 1, 8, -1},
+    {1, 7, 5, 1, 3, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {1, 7, 5, 0, 7, 1, 0, 8, 7, -1, -1, -1, -1, -1, -1, -1},
+    {5, 3, 7, 9, 3, 5, 9, 0, 3, -1, -1, -1, -1, -1, -1, -1},
+    {7, 9, 8, 7, 5, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {8, 11, 10, 8, 5, 11, 8, 4, 5, -1, -1, -1, -1, -1, -1, -1},
+    {3, 11, 10, 0, 11, 3, 0, 5, 11, 0, 4, 5, -1, -1, -1, -1},
+    {9, 0, 1, 8, 11, 10, 8, 5, 11, 8, 4, 5, -1, -1, -1, -1},
+    {10, 5, 11, 10, 4, 5, 3, 4, 10, 3, 9, 4, 3, 1, 9, -1},
+    {8, 2, 10, 1, 4, 5, 1, 8, 4, 1, 2, 8, -1, -1, -1, -1},
+    {2, 5, 1, 10, 5, 2, 10, 4, 5, 3, 4, 10, 0, 4, 3, -1},
+    {4, 10, 8, 5, 10, 4, 5, 2, 10, 9, 2, 5, 9, 0, 2, -1},
+    {2, 10, 3, 9, 4, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {11, 4, 5, 11, 8, 4, 11, 3, 8, 11, 2, 3, -1, -1, -1, -1},
+    {2, 5, 11, 2, 4, 5, 0, 4, 2, -1, -1, -1, -1, -1, -1, -1},
+    {9, 0, 1, 11, 4, 5, 11, 8, 4, 11, 3, 8, 11, 2, 3, -1},
+    {2, 5, 11, 2, 4, 5, 2, 9, 4, 2, 1, 9, -1, -1, -1, -1},
+    {5, 8, 4, 5, 3, 8, 1, 3, 5, -1, -1, -1, -1, -1, -1, -1},
+    {0, 5, 1, 0, 4, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {5, 8, 4, 5, 3, 8, 9, 3, 5, 9, 0, 3, -1, -1, -1, -1},
+    {9, 4, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {10, 9, 11, 4, 10, 7, 4, 9, 10, -1, -1, -1, -1, -1, -1, -1},
+    {0, 8, 3, 10, 9, 11, 4, 10, 7, 4, 9, 10, -1, -1, -1, -1},
+    {7, 11, 10, 4, 11, 7, 4, 1, 11, 4, 0, 1, -1, -1, -1, -1},
+    {7, 11, 10, 4, 11, 7, 4, 1, 11, 8, 1, 4, 3, 1, 8, -1},
+    {1, 4, 9, 1, 7, 4, 1, 10, 7, 1, 2, 10, -1, -1, -1, -1},
+    {0, 8, 3, 1, 4, 9, 1, 7, 4, 1, 10, 7, 1, 2, 10, -1},
+    {4, 10, 7, 4, 2, 10, 4, 0, 2, -1, -1, -1, -1, -1, -1, -1},
+    {2, 8, 3, 2, 4, 8, 2, 7, 4, 2, 10, 7, -1, -1, -1, -1},
+    {7, 2, 3, 11, 4, 9, 11, 7, 4, 11, 2, 7, -1, -1, -1, -1},
+    {11, 4, 9, 11, 7, 4, 2, 7, 11, 2, 8, 7, 0, 8, 2, -1},
+    {7, 2, 3, 7, 11, 2, 4, 11, 7, 4, 1, 11, 4, 0, 1, -1},
+    {2, 1, 11, 4, 8, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {1, 4, 9, 1, 7, 4, 1, 3, 7, -1, -1, -1, -1, -1, -1, -1},
+    {1, 4, 9, 1, 7, 4, 0, 7, 1, 0, 8, 7, -1, -1, -1, -1},
+    {4, 3, 7, 4, 0, 3, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {4, 8, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {8, 11, 10, 8, 9, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {10, 9, 11, 0, 10, 3, 0, 9, 10, -1, -1, -1, -1, -1, -1, -1},
+    {8, 11, 10, 8, 1, 11, 8, 0, 1, -1, -1, -1, -1, -1, -1, -1},
+    {3, 11, 10, 3, 1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {9, 10, 8, 1, 10, 9, 1, 2, 10, -1, -1, -1, -1, -1, -1, -1},
+    {10, 1, 2, 10, 9, 1, 0, 10, 3, 0, 9, 10, -1, -1, -1, -1},
+    {8, 2, 10, 8, 0, 2, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {2, 10, 3, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {11, 8, 9, 11, 3, 8, 11, 2, 3, -1, -1, -1, -1, -1, -1, -1},
+    {0, 11, 2, 0, 9, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {8, 2, 3, 8, 11, 2, 8, 1, 11, 8, 0, 1, -1, -1, -1, -1},
+    {2, 1, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {1, 8, 9, 1, 3, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {0, 9, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {8, 0, 3, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+};
+
+uint8_t Metaballs::cubeNeighbors[256];
+
+namespace {
+
+constexpr int maxBalls = 32;
+constexpr int ballsAtStart = 20;
+constexpr int meshVertices = 3000;
+constexpr int meshTriangles = 1000;
+// A voxel adds at most 15 indices, so a batch flushed past this mark never
+// exceeds 2984 indices or vertices.
+constexpr int flushMark = 2969;
+constexpr float steering = 0.1f;   // acceleration toward the target
+constexpr float topSpeed = 0.2f;
+constexpr float minDistanceSquared = 0.0001f;
+// Where the weightless balls that pad the columns stand: far enough from the
+// grid that no distance to them is 0.
+constexpr float farAway = 1000.0f;
+constexpr uint32_t noVertex = ~0u;
+
+// A target coordinate, uniform in [-0.5, 0.5).
+float targetCoordinate()
+{
+    return (2.0f * random2(0.0f, 1.0f) - 1.0f) * 0.5f;
+}
+
+Vector drawTarget()
+{
+    Vector t;
+    t.x = targetCoordinate();
+    t.y = targetCoordinate();
+    t.z = targetCoordinate();
+    return t;
+}
+
+// Keeps one coordinate inside [low, high]; a clamped coordinate stops the
+// motion along its axis.
+void keepInside(float& coordinate, float& speed, float low, float high)
+{
+    if (coordinate < low) {
+        coordinate = low;
+        speed = 0.0f;
+    }
+    if (coordinate > high) {
+        coordinate = high;
+        speed = 0.0f;
+    }
+}
+
+}  // namespace
+
+Metaballs::Metaballs(MeshBase* target)
+    : threshold(100.0f), ballCount(ballsAtStart), neighborCount(0), neighborCapacity(32),
+      neighborList(new GridVoxel[32]), gridSize(0), gridStep(0.0f), energyCache(nullptr),
+      energyValid(nullptr), voxelState(nullptr), batchVertices(0), batchIndices(0), mesh(target)
+{
+    assert(mesh);
+    std::memset(balls, 0, sizeof balls);
+    for (int b = 0; b < ballsAtStart; b++) {
+        Ball& ball = balls[b];
+        ball.position = {0, 0, 0};
+        ball.velocity = {0, 0, 0};
+        ball.target = drawTarget();
+        ball.timeLeft = random2(0.0f, 1.0f);
+        ball.strength = 1.0f;
+    }
+    mesh->create(meshVertices, meshTriangles);
+    buildTables();
+}
+
+Metaballs::~Metaballs()
+{
+    delete[] neighborList;
+    delete[] energyCache;
+    delete[] energyValid;
+    delete[] voxelState;
+    delete[] edgeSlot;
+    delete[] edgeVertices;
+}
+
+// A face neighbour touches the surface when the four corners of the shared
+// face are neither all outside nor all inside.
+void Metaballs::buildTables()
+{
+    static const uint8_t faceMasks[6] = {0x66, 0x99, 0xF0, 0x0F, 0xCC, 0x33};
+    for (int i = 0; i < 256; i++) {
+        uint8_t bits = 0;
+        for (int f = 0; f < 6; f++) {
+            int corners = i & faceMasks[f];
+            if (corners != 0 && corners != faceMasks[f]) bits |= 1 << f;
+        }
+        cubeNeighbors[i] = bits;
+    }
+}
+
+void Metaballs::SetGridSize(int n)
+{
+    assert(n > 0 && !energyCache && "the grid is sized once");
+    gridStep = 2.0f / n;
+    gridSize = n;
+    const size_t points = static_cast<size_t>(n + 1) * (n + 1) * (n + 1);
+    const size_t voxels = static_cast<size_t>(n) * n * n;
+    energyCache = new float[points];
+    energyValid = new uint8_t[points];
+    voxelState = new uint8_t[voxels];
+    edgeSlot = new uint32_t[3 * points];
+    const int side = n + 1;
+    for (int c = 0; c < 8; c++) {
+        cornerOffset[c] = static_cast<int>(cubeVertices[c][0]) +
+                          side * (static_cast<int>(cubeVertices[c][1]) + side * static_cast<int>(cubeVertices[c][2]));
+    }
+    for (int e = 0; e < 12; e++) {
+        const int a = cubeEdges[e][0], b = cubeEdges[e][1];
+        int axis = 0;
+        while (cubeVertices[b][axis] == cubeVertices[a][axis]) axis++;
+        edgeAxis[e] = static_cast<int8_t>(axis);
+        edgeSlotOffset[e] = 3 * cornerOffset[a] + axis;
+    }
+}
+
+// A ball standing exactly on its target has no direction to steer in; it
+// keeps its velocity for that step.
+void Metaballs::Update(float dt)
+{
+    const float low = gridStep - 1.0f;
+    const float high = 1.0f - gridStep;
+    for (int b = 0; b < ballCount; b++) {
+        Ball& ball = balls[b];
+        ball.position += dt * ball.velocity;
+        ball.timeLeft -= dt;
+        if (ball.timeLeft < 0.0f) {
+            ball.timeLeft = random2(0.0f, 1.0f);
+            ball.target = drawTarget();
+        }
+        Vector d = ball.target - ball.position;
+        float distance = length(d);
+        if (distance > 0.0f) ball.velocity += d * (1.0f / distance) * steering * dt;
+        float speedSquared = dot(ball.velocity, ball.velocity);
+        if (speedSquared > topSpeed * topSpeed) ball.velocity = ball.velocity * (topSpeed / std::sqrt(speedSquared));
+        keepInside(ball.position.x, ball.velocity.x, low, high);
+        keepInside(ball.position.y, ball.velocity.y, low, high);
+        keepInside(ball.position.z, ball.velocity.z, low, high);
+    }
+}
+
+void Metaballs::BallColumns::take(const Ball* source, int ballCount)
+{
+    assert(ballCount >= 0 && ballCount <= maxBalls);
+    count = (ballCount + 3) & ~3;
+    for (int b = 0; b < count; b++) {
+        const bool real = b < ballCount;
+        x[b] = real ? source[b].position.x : farAway;
+        y[b] = real ? source[b].position.y : farAway;
+        z[b] = real ? source[b].position.z : farAway;
+        strength[b] = real ? source[b].strength : 0.0f;
+    }
+}
+
+namespace {
+
+// Four floats that the compiler keeps in one vector register; arithmetic on
+// them is the same IEEE arithmetic lane by lane.
+typedef float Lanes __attribute__((vector_size(16)));
+
+float sumLanes(Lanes v)
+{
+    return (v[0] + v[1]) + (v[2] + v[3]);
+}
+
+}  // namespace
+
+// The sum runs in four lanes, ball b in lane b mod 4, which are added
+// pairwise at the end.
+float Metaballs::BallColumns::field(float px, float py, float pz) const
+{
+    const Lanes floor = {minDistanceSquared, minDistanceSquared, minDistanceSquared, minDistanceSquared};
+    Lanes sum = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int b = 0; b < count; b += 4) {
+        Lanes dx = px - *reinterpret_cast<const Lanes*>(x + b);
+        Lanes dy = py - *reinterpret_cast<const Lanes*>(y + b);
+        Lanes dz = pz - *reinterpret_cast<const Lanes*>(z + b);
+        Lanes d2 = dx * dx + dy * dy + dz * dz;
+        d2 = d2 > floor ? d2 : floor;
+        sum += *reinterpret_cast<const Lanes*>(strength + b) / d2;
+    }
+    return sumLanes(sum);
+}
+
+// The sum over the balls of d * 2 * strength / |d|^4, d from the ball to p:
+// the negated gradient of the field. Summed in lanes as field() is.
+Vector Metaballs::BallColumns::gradientSum(Vector p) const
+{
+    Lanes nx = {0.0f, 0.0f, 0.0f, 0.0f}, ny = nx, nz = nx;
+    for (int b = 0; b < count; b += 4) {
+        Lanes dx = p.x - *reinterpret_cast<const Lanes*>(x + b);
+        Lanes dy = p.y - *reinterpret_cast<const Lanes*>(y + b);
+        Lanes dz = p.z - *reinterpret_cast<const Lanes*>(z + b);
+        Lanes r2 = dx * dx + dy * dy + dz * dz;
+        Lanes f = 2.0f * *reinterpret_cast<const Lanes*>(strength + b) / (r2 * r2);
+        nx += dx * f;
+        ny += dy * f;
+        nz += dz * f;
+    }
+    return {sumLanes(nx), sumLanes(ny), sumLanes(nz)};
+}
+
+float Metaballs::ComputeEnergy(float x, float y, float z)
+{
+    BallColumns now;
+    now.take(balls, ballCount);
+    return now.field(x, y, z);
+}
+
+float Metaballs::ComputeGridPointEnergy(int i, int j, int k)
+{
+    const int side = gridSize + 1;
+    const int index = i + side * (j + side * k);
+    if (energyValid[index]) return energyCache[index];
+    float energy = 0.0f;
+    if (i != 0 && j != 0 && k != 0 && i != gridSize && j != gridSize && k != gridSize) {
+        energy = frameBalls.field(ConvertGridPointToWorldCoordinate(i), ConvertGridPointToWorldCoordinate(j),
+                                  ConvertGridPointToWorldCoordinate(k));
+    }
+    energyCache[index] = energy;
+    energyValid[index] = 1;
+    uint32_t* slots = edgeSlot + 3 * index;
+    slots[0] = slots[1] = slots[2] = noVertex;
+    return energy;
+}
+
+int Metaballs::ComputeGridVoxel(int x, int y, int z)
+{
+    const int base = x + (gridSize + 1) * (y + (gridSize + 1) * z);
+    float e[8];
+    int caseIndex = 0;
+    for (int c = 0; c < 8; c++) {
+        const int index = base + cornerOffset[c];
+        e[c] = energyValid[index] ? energyCache[index]
+                                  : ComputeGridPointEnergy(x + static_cast<int>(cubeVertices[c][0]),
+                                                           y + static_cast<int>(cubeVertices[c][1]),
+                                                           z + static_cast<int>(cubeVertices[c][2]));
+        if (e[c] > threshold) caseIndex |= 1 << c;
+    }
+    uint16_t edgeVertex[12];
+    std::fill(edgeVertex, edgeVertex + 12, uint16_t(0xFFFF));
+    const int8_t* row = cubeTriangles[caseIndex];
+    for (int n = 0; row[n] != -1; n++) {
+        const int edge = row[n];
+        if (edgeVertex[edge] == 0xFFFF) edgeVertex[edge] = static_cast<uint16_t>(makeEdgeVertex(edge, base, x, y, z, e));
+        mesh->indices[batchIndices++] = edgeVertex[edge];
+    }
+    mesh->vertexCount = batchVertices;
+    mesh->indexCount = batchIndices;
+    voxelState[x + gridSize * (y + gridSize * z)] = 1;
+    if (batchIndices > flushMark) flushBatch();
+    return caseIndex;
+}
+
+// The vertex lies at t = (threshold - e_a) / (e_b - e_a) from the edge's
+// first corner a toward b. It is placed from corner a's world coordinates
+// (edges run toward increasing coordinates), so it depends on the edge
+// alone and the copy that a neighbour made serves as well.
+int Metaballs::makeEdgeVertex(int edge, int base, int x, int y, int z, const float* e)
+{
+    uint32_t& slot = edgeSlot[3 * base + edgeSlotOffset[edge]];
+    if (slot == noVertex) {
+        if (edgeVertexCount == edgeVertexCapacity) growEdgeVertices();
+        const int a = cubeEdges[edge][0];
+        const int b = cubeEdges[edge][1];
+        const float t = (threshold - e[a]) / (e[b] - e[a]);
+        Vertex& v = edgeVertices[edgeVertexCount];
+        v.position.x = ConvertGridPointToWorldCoordinate(x + static_cast<int>(cubeVertices[a][0]));
+        v.position.y = ConvertGridPointToWorldCoordinate(y + static_cast<int>(cubeVertices[a][1]));
+        v.position.z = ConvertGridPointToWorldCoordinate(z + static_cast<int>(cubeVertices[a][2]));
+        const float along = gridStep * t;
+        switch (edgeAxis[edge]) {
+        case 0: v.position.x += along; break;
+        case 1: v.position.y += along; break;
+        default: v.position.z += along; break;
+        }
+        ComputeNormal(&v);
+        slot = edgeVertexCount++;
+    }
+    mesh->vertices[batchVertices] = edgeVertices[slot];
+    return batchVertices++;
+}
+
+void Metaballs::growEdgeVertices()
+{
+    const uint32_t capacity = edgeVertexCapacity ? 2 * edgeVertexCapacity : 1024;
+    Vertex* grown = new Vertex[capacity];
+    std::copy(edgeVertices, edgeVertices + edgeVertexCount, grown);
+    delete[] edgeVertices;
+    edgeVertices = grown;
+    edgeVertexCapacity = capacity;
+}
+
+void Metaballs::flushBatch()
+{
+    mesh->render();
+    batchVertices = batchIndices = 0;
+    mesh->vertexCount = mesh->indexCount = 0;
+}
+
+// Surface vertices never lie on a ball centre, so no term is clamped.
+void Metaballs::ComputeNormal(Vertex* v)
+{
+    v->normal = normalize(frameBalls.gradientSum(v->position));
+    v->u = 0.5f * v->normal.x + 0.5f;
+    v->v = -0.5f * v->normal.y + 0.5f;
+}
+
+void Metaballs::AddNeighbor(int x, int y, int z)
+{
+    uint8_t& state = voxelState[x + gridSize * (y + gridSize * z)];
+    if (state != 0) return;
+    if (neighborCount == neighborCapacity) {
+        GridVoxel* grown = new GridVoxel[2 * neighborCapacity];
+        std::copy(neighborList, neighborList + neighborCount, grown);
+        delete[] neighborList;
+        neighborList = grown;
+        neighborCapacity *= 2;
+    }
+    neighborList[neighborCount++] = {x, y, z};
+    state = 2;
+}
+
+void Metaballs::AddNeighborsToList(int caseIndex, int x, int y, int z)
+{
+    const uint8_t bits = cubeNeighbors[caseIndex];
+    if (bits & 1) AddNeighbor(x + 1, y, z);
+    if (bits & 2) AddNeighbor(x - 1, y, z);
+    if (bits & 4) AddNeighbor(x, y + 1, z);
+    if (bits & 8) AddNeighbor(x, y - 1, z);
+    if (bits & 16) AddNeighbor(x, y, z + 1);
+    if (bits & 32) AddNeighbor(x, y, z - 1);
+}
+
+int Metaballs::ConvertWorldCoordinateToGridPoint(float w)
+{
+    return static_cast<int>((w + 1.0f) / gridStep + 0.5f);
+}
+
+float Metaballs::ConvertGridPointToWorldCoordinate(int i)
+{
+    return i * gridStep - 1.0f;
+}
+
+void Metaballs::BeginFrame()
+{
+    assert(gridSize > 0 && "SetGridSize comes first");
+    batchVertices = batchIndices = 0;
+    edgeVertexCount = 0;
+    mesh->vertexCount = mesh->indexCount = 0;
+    const size_t side = static_cast<size_t>(gridSize) + 1;
+    std::memset(energyValid, 0, side * side * side);
+    std::memset(voxelState, 0, static_cast<size_t>(gridSize) * gridSize * gridSize);
+    frameBalls.take(balls, ballCount);
+}
+
+// Voxels of the layer z = 0 have corners on the grid's outer face, which are
+// outside, so the walk reaches the surface before it leaves the grid.
+void Metaballs::polygoniseFrom(int x, int y, int z)
+{
+    for (;; z--) {
+        assert(z >= 0);
+        if (voxelState[x + gridSize * (y + gridSize * z)] == 1) return;
+        int caseIndex = ComputeGridVoxel(x, y, z);
+        if (caseIndex == 255) continue;
+        AddNeighborsToList(caseIndex, x, y, z);
+        while (neighborCount > 0) {
+            GridVoxel g = neighborList[--neighborCount];
+            AddNeighborsToList(ComputeGridVoxel(g.x, g.y, g.z), g.x, g.y, g.z);
+        }
+        return;
+    }
+}
+
+void Metaballs::render()
+{
+    BeginFrame();
+    for (int b = 0; b < ballCount; b++) {
+        const Vector& p = balls[b].position;
+        polygoniseFrom(ConvertWorldCoordinateToGridPoint(p.x), ConvertWorldCoordinateToGridPoint(p.y),
+                       ConvertWorldCoordinateToGridPoint(p.z));
+    }
+    mesh->render();
+}

@@ -1,0 +1,124 @@
+// Twenty drifting balls whose summed inverse-square field defines a blobby
+// surface, polygonised by marching cubes over the cube [-1, 1]^3. Only the
+// voxels the surface passes through are visited: from each ball's centre a
+// walk finds the surface, then the search follows it from voxel to voxel.
+// Triangles go straight into a MeshBase, drawn and reused whenever its fixed
+// buffers fill.
+#pragma once
+#include "mesh/meshbase.h"
+
+#include <cstdint>
+
+class Metaballs {
+public:
+    struct Ball {
+        Vector position;  // centre, world units
+        Vector velocity;  // world units per unit of Update's time step
+        Vector target;    // point the ball steers toward
+        float timeLeft;   // time until a new target is drawn
+        float strength;   // weight in the field, 1
+    };
+
+    struct GridVoxel {
+        int32_t x, y, z;  // voxel indices, 0..gridSize-1
+    };
+
+    float threshold;            // iso level: inside where the field exceeds it
+    int32_t ballCount;          // balls in use, <= 32
+    Ball balls[32];             // only the first ballCount move and count
+    int32_t neighborCount;      // voxels waiting in neighborList
+    int32_t neighborCapacity;   // entries allocated; doubles when a push finds it full
+    GridVoxel* neighborList;    // voxels queued for polygonising, a stack; owned
+    int32_t gridSize;           // N, voxels along each axis; 0 until SetGridSize
+    float gridStep;             // voxel edge in world units, 2 / N
+    float* energyCache;         // field at each of the (N+1)^3 grid points; owned
+    uint8_t* energyValid;       // per grid point: 1 = cached value is this frame's
+    uint8_t* voxelState;        // per voxel: 0 untouched, 2 queued, 1 polygonised
+    int32_t batchVertices;      // vertices written since the batch began
+    int32_t batchIndices;       // indices written since the batch began
+    MeshBase* mesh;             // receives the triangles; not owned
+
+    // Corner k of voxel (x, y, z) is grid point (x, y, z) + cubeVertices[k].
+    static const float cubeVertices[8][3];
+    // The two corners each edge joins, in the direction of increasing coordinate.
+    static const int8_t cubeEdges[12][2];
+    // Per case index (bit k: corner k inside), edge triples ending at -1;
+    // each triangle is counter-clockwise seen from outside the blob.
+    static const int8_t cubeTriangles[256][16];
+    // Per case index, bit b: the voxel across face b touches the surface too
+    // (faces x+1, x-1, y+1, y-1, z+1, z-1).
+    static uint8_t cubeNeighbors[256];
+
+    // Draws 20 balls' first targets and timers from rand() and sizes the
+    // mesh's buffers for 3000 vertices and 1000 triangles; the mesh must serve
+    // no other purpose.
+    explicit Metaballs(MeshBase* mesh);
+    ~Metaballs();
+    Metaballs(const Metaballs&) = delete;
+    Metaballs& operator=(const Metaballs&) = delete;
+
+    static void buildTables();
+    // Sets N and allocates the grid arrays; call once, before Update or render.
+    void SetGridSize(int n);
+    // Starts a frame as render() does: clears both flag arrays, restarts the
+    // batch and takes the balls' centres and strengths for the frame. The
+    // grid values and normals use the balls as taken here.
+    void BeginFrame();
+    // Moves the balls by dt (seconds of demo time, scaled by the caller).
+    void Update(float dt);
+    // Polygonises the current surface into the mesh, drawing it batch by batch.
+    void render();
+
+    // The field of the balls as they stand now.
+    float ComputeEnergy(float x, float y, float z);
+    // The field at a grid point, computed at most once per frame from the
+    // balls taken by BeginFrame; 0 on the grid's outer faces.
+    float ComputeGridPointEnergy(int i, int j, int k);
+    // Polygonises one voxel into the current batch and returns its case index.
+    int ComputeGridVoxel(int x, int y, int z);
+    // Normal and sphere-map coordinates of a surface vertex from the field of
+    // the balls taken by BeginFrame.
+    void ComputeNormal(Vertex* v);
+    void AddNeighbor(int x, int y, int z);
+    void AddNeighborsToList(int caseIndex, int x, int y, int z);
+    // Nearest grid index of a world coordinate inside the grid.
+    int ConvertWorldCoordinateToGridPoint(float w);
+    float ConvertGridPointToWorldCoordinate(int i);
+
+private:
+    // Ball centres and strengths, one array per field, padded to a multiple
+    // of four with weightless balls far outside the grid.
+    struct BallColumns {
+        alignas(16) float x[32];
+        alignas(16) float y[32];
+        alignas(16) float z[32];
+        alignas(16) float strength[32];
+        int count = 0;  // a multiple of 4
+
+        void take(const Ball* balls, int ballCount);
+        float field(float px, float py, float pz) const;
+        Vector gradientSum(Vector p) const;
+    };
+
+    BallColumns frameBalls;      // the balls of the current frame
+    int32_t cornerOffset[8] = {};  // grid point index offset of each voxel corner
+    int32_t edgeSlotOffset[12] = {};  // edgeSlot entry of each voxel edge, from 3 * the lowest corner's index
+    int8_t edgeAxis[12] = {};         // axis along which each edge runs: 0 x, 1 y, 2 z
+    // Surface vertices shared between voxels: each vertex made this frame is
+    // kept in edgeVertices, and per grid point, for its edges toward +x, +y
+    // and +z, edgeSlot names the one on that edge. A grid point's three slots
+    // are emptied when its field is computed for the frame, so no slot
+    // outlives its frame. Both arrays keep their size across frames.
+    uint32_t* edgeSlot = nullptr;       // 3 per grid point; ~0u: none yet
+    Vertex* edgeVertices = nullptr;     // the frame's distinct surface vertices
+    uint32_t edgeVertexCount = 0;       // in use this frame
+    uint32_t edgeVertexCapacity = 0;    // allocated; doubles when full
+
+    void flushBatch();
+    void growEdgeVertices();
+    // Places a new vertex on the given edge of the voxel whose lowest corner
+    // is grid point `base`, copying it when a neighbour made it this frame.
+    int makeEdgeVertex(int edge, int base, int x, int y, int z, const float* e);
+    // Walks from voxel (x, y, z) toward smaller z to the surface and follows it.
+    void polygoniseFrom(int x, int y, int z);
+};
