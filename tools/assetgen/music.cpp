@@ -81,7 +81,7 @@ double noteOffset(const XmInstrument& instrument, int note, int volume, double f
 // How long a bass note on `channel` at `row` sounds: until the next note,
 // the end of its envelope after a key-off, or a note cut. Sets `keyOff`
 // to the ticks until the key is released (huge when it is not).
-double noteFrames(const Score& s, int row, int channel, double& keyOff)
+double noteFrames(const Score& s, const std::vector<XmInstrument>& list, int row, int channel, double& keyOff)
 {
     const double rowFrames = 44100.0 / kRowsPerSecond, tickFrames = rowFrames / kTicksPerRow;
     const XmCell& c = s.at(row, channel);
@@ -90,7 +90,14 @@ double noteFrames(const Score& s, int row, int channel, double& keyOff)
     for (; next < kSongRows && (s.at(next, channel).note == 0 || s.at(next, channel).note == kNoteOff); next++)
         if (s.at(next, channel).note == kNoteOff && keyOff > 1e8) keyOff = (next - row) * kTicksPerRow;
     if (c.effect == kEffectExtended && (c.param & 0xF0) == kNoteCut) return (c.param & 0x0F) * tickFrames;
-    return std::min((next - row) * rowFrames, 60.0 * 44100.0);
+    // After a key-off the release runs out by the envelope's last point.
+    const XmEnvelope& e = list[iBass - 1].volumeEnvelope;
+    double frames = (next - row) * rowFrames;
+    if (keyOff < 1e8 && !e.points.empty()) {
+        double last = e.points.back().first, hold = e.sustain >= 0 ? e.points[size_t(e.sustain)].first : last;
+        frames = std::min(frames, (std::max(keyOff, hold) + last - hold) * tickFrames);
+    }
+    return frames;
 }
 
 bool isBass(const XmCell& c)
@@ -115,7 +122,7 @@ void balanceOffsets(Score& s, const std::vector<XmInstrument>& list)
             XmCell& c = s.at(row, part == 0 ? kBass : kUpperBass);
             if (!isBass(c)) continue;
             double keyOff;
-            double frames = noteFrames(s, row, part == 0 ? kBass : kUpperBass, keyOff);
+            double frames = noteFrames(s, list, row, part == 0 ? kBass : kUpperBass, keyOff);
             double offset = noteOffset(bass, c.note, c.volume - 0x10, frames, keyOff, tickFrames);
             bool invert = std::fabs(total[part] - offset) < std::fabs(total[part] + offset);
             if (part == 0) lowerInverted = invert;
