@@ -15,22 +15,23 @@ namespace {
 // The player mixes at 44100 Hz and rounds each tick down to whole frames:
 // 918 instead of 918.75 at 120 BPM, so a row lasts 4.5 frames too short
 // and the music would be 0.14 s early by the last cue. One row at 119 BPM
-// (926 frames a tick, 43.5 frames too long) wherever the lead grows past
-// half of that keeps every row within a millisecond of its show time.
+// (926 frames a tick, 43.5 frames too long) wherever the player gets more
+// than half of that ahead keeps every row within a millisecond of its
+// show time.
 void keepTime(Score& s)
 {
     const double nominal = 44100.0 / kRowsPerSecond;
     auto rowFrames = [](int bpm) { return kTicksPerRow * std::floor(44100.0 * 2.5 / bpm); };
-    double lead = 0.0;  // frames the player is ahead of the show clock
+    double ahead = 0.0;  // frames the player is ahead of the show clock
     for (int row = 0; row + 1 < kSongRows; row++) {
-        if (lead > (rowFrames(kBpm - 1) - nominal) / 2.0) {
+        if (ahead > (rowFrames(kBpm - 1) - nominal) / 2.0) {
             s.at(row, kCrash).effect = kEffectSpeed;
             s.at(row, kCrash).param = kBpm - 1;
             s.at(row + 1, kCrash).effect = kEffectSpeed;
             s.at(row + 1, kCrash).param = kBpm;
-            lead -= rowFrames(kBpm - 1) - nominal;
+            ahead -= rowFrames(kBpm - 1) - nominal;
         } else {
-            lead += nominal - rowFrames(kBpm);
+            ahead += nominal - rowFrames(kBpm);
         }
     }
 }
