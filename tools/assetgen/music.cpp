@@ -15,22 +15,23 @@ namespace {
 // The player mixes at 44100 Hz and rounds each tick down to whole frames:
 // 918 instead of 918.75 at 120 BPM, so a row lasts 4.5 frames too short
 // and the music would be 0.14 s early by the last cue. One row at 119 BPM
-// (926 frames a tick, 43.5 frames too long) wherever the lead grows past
-// half of that keeps every row within a millisecond of its show time.
+// (926 frames a tick, 43.5 frames too long) wherever the player gets more
+// than half of that ahead keeps every row within a millisecond of its
+// show time.
 void keepTime(Score& s)
 {
     const double nominal = 44100.0 / kRowsPerSecond;
     auto rowFrames = [](int bpm) { return kTicksPerRow * std::floor(44100.0 * 2.5 / bpm); };
-    double lead = 0.0;  // frames the player is ahead of the show clock
+    double ahead = 0.0;  // frames the player is ahead of the show clock
     for (int row = 0; row + 1 < kSongRows; row++) {
-        if (lead > (rowFrames(kBpm - 1) - nominal) / 2.0) {
+        if (ahead > (rowFrames(kBpm - 1) - nominal) / 2.0) {
             s.at(row, kCrash).effect = kEffectSpeed;
             s.at(row, kCrash).param = kBpm - 1;
             s.at(row + 1, kCrash).effect = kEffectSpeed;
             s.at(row + 1, kCrash).param = kBpm;
-            lead -= rowFrames(kBpm - 1) - nominal;
+            ahead -= rowFrames(kBpm - 1) - nominal;
         } else {
-            lead += nominal - rowFrames(kBpm);
+            ahead += nominal - rowFrames(kBpm);
         }
     }
 }
@@ -81,7 +82,7 @@ double noteOffset(const XmInstrument& instrument, int note, int volume, double f
 // How long a bass note on `channel` at `row` sounds: until the next note,
 // the end of its envelope after a key-off, or a note cut. Sets `keyOff`
 // to the ticks until the key is released (huge when it is not).
-double noteFrames(const Score& s, int row, int channel, double& keyOff)
+double noteFrames(const Score& s, const std::vector<XmInstrument>& list, int row, int channel, double& keyOff)
 {
     const double rowFrames = 44100.0 / kRowsPerSecond, tickFrames = rowFrames / kTicksPerRow;
     const XmCell& c = s.at(row, channel);
@@ -90,7 +91,14 @@ double noteFrames(const Score& s, int row, int channel, double& keyOff)
     for (; next < kSongRows && (s.at(next, channel).note == 0 || s.at(next, channel).note == kNoteOff); next++)
         if (s.at(next, channel).note == kNoteOff && keyOff > 1e8) keyOff = (next - row) * kTicksPerRow;
     if (c.effect == kEffectExtended && (c.param & 0xF0) == kNoteCut) return (c.param & 0x0F) * tickFrames;
-    return std::min((next - row) * rowFrames, 60.0 * 44100.0);
+    // After a key-off the release runs out by the envelope's last point.
+    const XmEnvelope& e = list[iBass - 1].volumeEnvelope;
+    double frames = (next - row) * rowFrames;
+    if (keyOff < 1e8 && !e.points.empty()) {
+        double last = e.points.back().first, hold = e.sustain >= 0 ? e.points[size_t(e.sustain)].first : last;
+        frames = std::min(frames, (std::max(keyOff, hold) + last - hold) * tickFrames);
+    }
+    return frames;
 }
 
 bool isBass(const XmCell& c)
@@ -115,7 +123,7 @@ void balanceOffsets(Score& s, const std::vector<XmInstrument>& list)
             XmCell& c = s.at(row, part == 0 ? kBass : kUpperBass);
             if (!isBass(c)) continue;
             double keyOff;
-            double frames = noteFrames(s, row, part == 0 ? kBass : kUpperBass, keyOff);
+            double frames = noteFrames(s, list, row, part == 0 ? kBass : kUpperBass, keyOff);
             double offset = noteOffset(bass, c.note, c.volume - 0x10, frames, keyOff, tickFrames);
             bool invert = std::fabs(total[part] - offset) < std::fabs(total[part] + offset);
             if (part == 0) lowerInverted = invert;

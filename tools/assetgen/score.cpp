@@ -11,7 +11,8 @@
 // every fade cue and scene change falls on a downbeat, the chord moves on
 // every bar, each scene has an arrangement of its own, and each kind of
 // cue has its own gesture (a hit for a flash, a swell into white, a
-// falling decay into black). Crashes mark scene changes only.
+// falling decay into black). Crashes mark scene changes (and the end of
+// the climax) only.
 
 namespace assetgen {
 
@@ -150,17 +151,16 @@ std::vector<int> arpTones(const Chord& c)
 // ---------------------------------------------------------------------
 // Parts, bar by bar.
 
+// What the parts carry from one bar to the next.
+struct Band {
+    int note[3] = {0, 0, 0};  // the pads' held notes, 0 when silent
+    int upperLevel = 0;       // volume of the bass's upper octave, 0 when it rests
+};
+
 // Pads: three voices in close position between E3 and D#4, panned left,
 // centre and right. A held voice only gets the new volume; a voice whose
 // note changes is struck again.
-struct PadState {
-    int note[3] = {0, 0, 0};
-    int bassNotes = 0;       // bass notes played so far
-    int upperBassNotes = 0;  // and those of its upper octave
-    int upperLevel = 0;      // volume of the upper octave, 0 when it rests
-};
-
-void padBar(Score& s, PadState& state, const Bar& bar, const Chord& c, int volume)
+void padBar(Score& s, Band& state, const Bar& bar, const Chord& c, int volume)
 {
     static const int kPan[3] = {0x08, 0x70, 0xF8};
     int notes[3];
@@ -176,7 +176,7 @@ void padBar(Score& s, PadState& state, const Bar& bar, const Chord& c, int volum
     }
 }
 
-void padsOff(Score& s, PadState& state, int row)
+void padsOff(Score& s, Band& state, int row)
 {
     for (int v = 0; v < 3; v++) {
         s.off(row, kPad1 + v);
@@ -192,20 +192,16 @@ enum class BassStyle {
     Drive,    // rolling sixteenths, soft where the kick falls
 };
 
-// A bass note, in the polarity opposite to the previous note's, so that
-// neighbours cancel each other's offset.
-// Where the arrangement asks for it, the upper octave doubles the note.
-void playBass(Score& s, PadState& band, int row, int midi, int volume, int effect = 0, int param = 0)
+// A bass note; where the arrangement asks for it, the upper octave doubles
+// it. The module's assembly later picks each note's polarity.
+void playBass(Score& s, Band& band, int row, int midi, int volume, int effect = 0, int param = 0)
 {
-    int instrument = band.bassNotes++ % 2 ? iBassInverted : iBass;
-    s.play(row, kBass, midi, instrument, volume, effect, param);
-    if (band.upperLevel > 0) {
-        instrument = band.upperBassNotes++ % 2 ? iBassInverted : iBass;
-        s.play(row, kUpperBass, midi + 12, instrument, band.upperLevel * volume / 64, effect, param);
-    }
+    s.play(row, kBass, midi, iBass, volume, effect, param);
+    if (band.upperLevel > 0)
+        s.play(row, kUpperBass, midi + 12, iBass, band.upperLevel * volume / 64, effect, param);
 }
 
-void bassBar(Score& s, PadState& band, const Bar& bar, const Chord& c, BassStyle style, int volume)
+void bassBar(Score& s, Band& band, const Bar& bar, const Chord& c, BassStyle style, int volume)
 {
     int root = bassNote(c);
     for (int r = 0; r < bar.rows(); r++) {
@@ -332,7 +328,7 @@ struct Groove {
 
 // Plays `groove` over bars [from, to) of `section`, walking `chords` from
 // its first chord.
-void arrange(Score& s, PadState& pad, const Section& section, int from, int to,
+void arrange(Score& s, Band& pad, const Section& section, int from, int to,
              const Progression& chords, const Groove& g)
 {
     if (pad.upperLevel > 0 && g.upperBassLevel == 0) s.off(section.bar(from).start, kUpperBass);
@@ -459,7 +455,7 @@ const std::vector<const char*> kHomeLine = {
 
 // 0-35.5 s, the volumes: pads alone, then the arpeggio, the pulse and the
 // theme from 21 s; the fade to black at 31.5 s empties the stage.
-void intro(Score& s, PadState& pad)
+void intro(Score& s, Band& pad)
 {
     Section first(0.0, 7.0), flashes(7.0, 21.0), theme(21.0, 31.5), dark(31.5, 35.5);
     arrange(s, pad, first, 0, first.count(), kTheme,
@@ -479,7 +475,7 @@ void intro(Score& s, PadState& pad)
 
 // 35.5-64 s: the metaballs in half time, the water without snare, the
 // metaballs' groove with the theme.
-void flow(Score& s, PadState& pad)
+void flow(Score& s, Band& pad)
 {
     Section blur(35.5, 42.5), water(42.5, 50.0), groove(50.0, 64.0);
     arrange(s, pad, blur, 0, blur.count(), kMinorLoop,
@@ -495,7 +491,7 @@ void flow(Score& s, PadState& pad)
 }
 
 // 64-78 s, the planes: no beat, wide pads, the lead floats and slides.
-void planes(Score& s, PadState& pad)
+void planes(Score& s, Band& pad)
 {
     Section p(64.0, 78.0);
     arrange(s, pad, p, 0, p.count(), kFloat,
@@ -509,7 +505,7 @@ void planes(Score& s, PadState& pad)
 
 // 78-107 s, the stripes: the full drive and the whole theme; from the
 // fade to white at 102 s a swell into the white.
-void stripes(Score& s, PadState& pad)
+void stripes(Score& s, Band& pad)
 {
     Section drive(78.0, 102.0), swell(102.0, 107.0);
     arrange(s, pad, drive, 0, drive.count(), kTheme,
@@ -526,7 +522,7 @@ void stripes(Score& s, PadState& pad)
 
 // 107-121 s, the planes again in white: the beat and the bass drop out,
 // then from the fade to black at 117 s the kick returns under a roll.
-void breakdown(Score& s, PadState& pad)
+void breakdown(Score& s, Band& pad)
 {
     Section white(107.0, 117.0), rise(117.0, 121.0);
     arrange(s, pad, white, 0, white.count(), kWhite,
@@ -542,7 +538,7 @@ void breakdown(Score& s, PadState& pad)
 
 // 121-150 s, the climax: each scene change adds a layer; the
 // counter-melody replaces the theme; from 145.5 s the falling decay.
-void climax(Score& s, PadState& pad)
+void climax(Score& s, Band& pad)
 {
     Section blur(121.0, 124.5), water(124.5, 131.5), meta(131.5, 138.5), tunnel(138.5, 145.5),
         fall(145.5, 150.0);
@@ -565,7 +561,7 @@ void climax(Score& s, PadState& pad)
 
 // 150-170 s, the volumes again: pads, a soft arpeggio and the theme's
 // opening, the last chord on the fade at 165 s, silence before the end.
-void ending(Score& s, PadState& pad)
+void ending(Score& s, Band& pad)
 {
     Section home(150.0, 165.0), last(165.0, 170.0);
     arrange(s, pad, home, 0, home.count(), {"Dm", "Bb", "Gm", "A"},
@@ -700,7 +696,7 @@ std::vector<int> sectionStarts()
 
 void compose(Score& s)
 {
-    PadState pad;
+    Band pad;
     intro(s, pad);
     flow(s, pad);
     planes(s, pad);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace assetgen {
 
@@ -110,13 +111,17 @@ Sound harmonicTone(int period, double rate, double attack, int loopPeriods,
     // has the lowest peak.
     std::vector<double> sign(size_t(harmonics) + 1), best;
     double bestPeak = 0.0;
+    std::vector<double> cosine(static_cast<size_t>(period));  // cos of each frame's phase in one period
+    for (int i = 0; i < period; i++) cosine[size_t(i)] = std::cos(kTwoPi * i / period);
+    auto partial = [&](int k, size_t i) { return cosine[(size_t(k) * i) % size_t(period)]; };
+    std::vector<double> level(size_t(harmonics) + 1);
+    for (int k = 1; k <= harmonics; k++) level[size_t(k)] = amplitude(k, k * f0, 0.0);
     for (uint32_t seed = 0; seed < 12; seed++) {
         for (int k = 1; k <= harmonics; k++) sign[size_t(k)] = noise(9 + seed, uint32_t(k)) < 0.0 ? -1.0 : 1.0;
         double peak = 0.0;
         for (int i = 0; i < period; i++) {
             double v = 0.0;
-            for (int k = 1; k <= harmonics; k++)
-                v += sign[size_t(k)] * amplitude(k, k * f0, 0.0) * std::cos(kTwoPi * k * i / period);
+            for (int k = 1; k <= harmonics; k++) v += sign[size_t(k)] * level[size_t(k)] * partial(k, size_t(i));
             peak = std::max(peak, std::fabs(v));
         }
         if (best.empty() || peak < bestPeak) {
@@ -126,10 +131,13 @@ Sound harmonicTone(int period, double rate, double attack, int loopPeriods,
     }
     sign = best;
     for (size_t i = 0; i < n; i++) {
-        double t = double(std::min(i, attackFrames)) / rate;
-        double phase = kTwoPi * double(i % size_t(period)) / period;
+        // The amplitudes move during the attack, a few times a period.
+        if (i <= attackFrames && i % 16 == 0) {
+            double t = double(i) / rate;
+            for (int k = 1; k <= harmonics; k++) level[size_t(k)] = amplitude(k, k * f0, t);
+        }
         double v = 0.0;
-        for (int k = 1; k <= harmonics; k++) v += sign[size_t(k)] * amplitude(k, k * f0, t) * std::cos(k * phase);
+        for (int k = 1; k <= harmonics; k++) v += sign[size_t(k)] * level[size_t(k)] * partial(k, i % size_t(period));
         s.data[i] = v;
     }
     // Cosine partials: a note cut short at any point of its cycle leaves
@@ -171,7 +179,14 @@ Sound detunedSaws(uint32_t seed, double pitch, double rate, double loopSeconds,
             if (k % 2 == 1) a *= 1.0 + squareMix;
             double phase = kTwoPi * (0.5 + 0.5 * noise(seed + uint32_t(v), uint32_t(k)));
             double w = kTwoPi * f / rate;
-            for (size_t i = 0; i < n; i++) s.data[i] += a * std::sin(w * double(i) + phase);
+            // A rotating phasor instead of a sine per frame, renormalised
+            // every period of the loop's length so that it cannot drift.
+            std::complex<double> z = std::polar(a, phase), turn = std::polar(1.0, w);
+            for (size_t i = 0; i < n; i++) {
+                s.data[i] += z.imag();
+                z *= turn;
+                if (i % 4096 == 4095) z = std::polar(a, w * double(i + 1) + phase);
+            }
         }
     }
     return s;
