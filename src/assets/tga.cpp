@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int headerSize = 18;  // bytes before the pixel data
+constexpr int headerSize = 18;  // bytes of the fixed header
 
 unsigned readU16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 
@@ -24,6 +24,33 @@ void swizzle(const unsigned char* src, unsigned char* dst, uint64_t pixels, unsi
     }
 }
 
+// What a TGA image type holds, for the message that turns it down.
+const char* imageTypeName(unsigned type)
+{
+    switch (type) {
+    case 0: return "no image data";
+    case 1: return "colour-mapped";
+    case 3: return "greyscale";
+    case 9: return "run-length encoded colour-mapped";
+    case 10: return "run-length encoded true-colour";
+    case 11: return "run-length encoded greyscale";
+    default: return "unknown";
+    }
+}
+
+// Bytes between the header and the pixels: the image ID field, and the
+// colour map that a true-colour image may carry (its entries are not used).
+uint64_t bytesBeforePixels(const unsigned char* file)
+{
+    uint64_t skip = file[0];
+    if (file[1] == 1) {
+        unsigned entries = readU16(file + 5);
+        unsigned entryBytes = (file[7] + 7) / 8;
+        skip += uint64_t(entries) * entryBytes;
+    }
+    return skip;
+}
+
 }  // namespace
 
 void Bitmap::destroy()
@@ -36,14 +63,22 @@ void Bitmap::destroy()
 }
 
 // Checks run in a fixed order: the header must be there before any of it is
-// read, the depth is reported before the size, and the pixel data must be
-// complete before anything is allocated or copied.
+// read, only uncompressed true-colour images are read at all, the depth is
+// reported before the size, and the ID field, the colour map and the pixel
+// data must be complete before anything is allocated or copied. Compressed
+// images are turned down by their type, so their length is never judged.
 unsigned char* loadTGA(unsigned char* file, int size, unsigned& width, unsigned& height,
                        unsigned& bpp)
 {
     if (size < headerSize)
         FAIL("Error loading TGA: File too short for its header (%d bytes, %d needed).\n", size,
              headerSize);
+
+    unsigned type = file[2];
+    if (type != 2)
+        FAIL("Error loading TGA: Unsupported image type %u (%s), only uncompressed true-colour "
+             "(2) is read.\n",
+             type, imageTypeName(type));
 
     unsigned w = readU16(file + 12);
     unsigned h = readU16(file + 14);
@@ -54,7 +89,8 @@ unsigned char* loadTGA(unsigned char* file, int size, unsigned& width, unsigned&
 
     unsigned bytes = depth / 8;
     uint64_t pixels = uint64_t(w) * h;
-    uint64_t needed = headerSize + pixels * bytes;
+    uint64_t offset = headerSize + bytesBeforePixels(file);
+    uint64_t needed = offset + pixels * bytes;
     if (uint64_t(size) < needed)
         FAIL("Error loading TGA: File too short (%d bytes, %llu needed).\n", size,
              static_cast<unsigned long long>(needed));
@@ -62,7 +98,7 @@ unsigned char* loadTGA(unsigned char* file, int size, unsigned& width, unsigned&
     unsigned char* data = new (std::nothrow) unsigned char[pixels * bytes];
     if (!data) FAIL("Error loading TGA: Out of memory.\n");
 
-    swizzle(file + headerSize, data, pixels, bytes);
+    swizzle(file + offset, data, pixels, bytes);
     width = w;
     height = h;
     return data;

@@ -19,8 +19,10 @@ struct Bitmap {
 };
 
 // Decodes the `size`-byte TGA file image in `file` into a new pixel array
-// (freed with delete[]). Any bad or short file ends the program with a
-// message that starts "Error loading TGA: ".
+// (freed with delete[]). Only uncompressed true-colour images (type 2) of 24
+// or 32 bits are read; an image ID field and a colour map are skipped. Any
+// other type, and any bad or short file, ends the program with a message
+// that starts "Error loading TGA: ".
 unsigned char* loadTGA(unsigned char* file, int size, unsigned& width, unsigned& height,
                        unsigned& bpp);
 

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -35,6 +36,30 @@ Bytes operator+(Bytes a, const Bytes& b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+Bytes withType(Bytes h, uint8_t type)
+{
+    h[2] = type;
+    return h;
+}
+
+// Appends an image ID field to a bare 18-byte header.
+Bytes withId(Bytes h, const Bytes& id)
+{
+    h[0] = static_cast<uint8_t>(id.size());
+    return h + id;
+}
+
+// Appends a colour map of `entries` entries of `depth` bits after the
+// header (and its ID field), filled with a byte no pixel uses.
+Bytes withColourMap(Bytes h, unsigned entries, unsigned depth)
+{
+    h[1] = 1;
+    h[5] = entries & 0xff;
+    h[6] = entries >> 8;
+    h[7] = static_cast<uint8_t>(depth);
+    return h + Bytes(entries * ((depth + 7) / 8), 0xee);
 }
 
 // A fresh directory for the fixture files of one test.
@@ -98,7 +123,28 @@ INSTANTIATE_TEST_SUITE_P(
                    {3, 2, 1, 6, 5, 4}},
         // Bytes after the pixel data are ignored.
         DecodeCase{"trailingBytes", header(1, 1, 24) + Bytes{7, 8, 9, 99, 99}, 1, 1, 24,
-                   {9, 8, 7}}),
+                   {9, 8, 7}},
+        // The ID field and a colour map the true-colour pixels do not use lie
+        // between the header and the pixels.
+        DecodeCase{"idField", withId(header(2, 1, 24), {'V', 'O', 'R', 'N', 'E', 0}) +
+                                  Bytes{10, 20, 30, 40, 50, 60},
+                   2, 1, 24, {30, 20, 10, 60, 50, 40}},
+        DecodeCase{"colourMap24", withColourMap(header(1, 1, 24), 3, 24) + Bytes{1, 2, 3}, 1, 1,
+                   24, {3, 2, 1}},
+        DecodeCase{"colourMap15", withColourMap(header(1, 1, 32), 2, 15) + Bytes{1, 2, 3, 4}, 1,
+                   1, 32, {3, 2, 1, 4}},
+        DecodeCase{"idFieldAndColourMap",
+                   withColourMap(withId(header(1, 1, 24), {7, 7, 7}), 1, 32) + Bytes{1, 2, 3}, 1,
+                   1, 24, {3, 2, 1}},
+        // Without a colour map (type 0) its specification is ignored.
+        DecodeCase{"mapSizeWithoutMap",
+                   [] {
+                       Bytes h = header(1, 1, 24);
+                       h[5] = 200;
+                       h[7] = 24;
+                       return h + Bytes{1, 2, 3};
+                   }(),
+                   1, 1, 24, {3, 2, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FailCase {
@@ -145,7 +191,43 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"depth16WidthZero", header(0, 2, 16),
                  "Error loading TGA: Unsupported format 16 bpp.\n"},
         FailCase{"depth0", header(1, 1, 0) + zeros(3),
-                 "Error loading TGA: Unsupported format 0 bpp.\n"}),
+                 "Error loading TGA: Unsupported format 0 bpp.\n"},
+        // The ID field and the colour map count in the length the file needs.
+        FailCase{"idFieldCounted", withId(header(1, 1, 24), zeros(6)) + zeros(2),
+                 "Error loading TGA: File too short (26 bytes, 27 needed).\n"},
+        FailCase{"colourMapCounted", withColourMap(header(1, 1, 24), 256, 24) + zeros(2),
+                 "Error loading TGA: File too short (788 bytes, 789 needed).\n"},
+        FailCase{"largestIdAndMapCounted",
+                 withColourMap(withId(header(1, 1, 32), zeros(255)), 65535, 32),
+                 "Error loading TGA: File too short (262413 bytes, 262417 needed).\n"},
+        // Other image types are turned down by name, before their depth or
+        // length is judged: a compressed image is not reported as short.
+        FailCase{"colourMapped", withColourMap(withType(header(2, 2, 8), 1), 256, 24) + zeros(4),
+                 "Error loading TGA: Unsupported image type 1 (colour-mapped), only "
+                 "uncompressed true-colour (2) is read.\n"},
+        FailCase{"greyscale", withType(header(2, 2, 8), 3) + zeros(4),
+                 "Error loading TGA: Unsupported image type 3 (greyscale), only uncompressed "
+                 "true-colour (2) is read.\n"},
+        FailCase{"compressedColourMapped",
+                 withColourMap(withType(header(4, 4, 8), 9), 2, 24) + Bytes{0x8f, 0},
+                 "Error loading TGA: Unsupported image type 9 (run-length encoded "
+                 "colour-mapped), only uncompressed true-colour (2) is read.\n"},
+        FailCase{"compressedTrueColour", withType(header(64, 64, 24), 10) + Bytes{0xff, 1, 2, 3},
+                 "Error loading TGA: Unsupported image type 10 (run-length encoded "
+                 "true-colour), only uncompressed true-colour (2) is read.\n"},
+        // Long enough to pass as uncompressed: still turned down.
+        FailCase{"compressedButLongEnough", withType(header(1, 1, 32), 10) + Bytes{0, 1, 2, 3, 4},
+                 "Error loading TGA: Unsupported image type 10 (run-length encoded "
+                 "true-colour), only uncompressed true-colour (2) is read.\n"},
+        FailCase{"compressedGreyscale", withType(header(8, 8, 8), 11) + Bytes{0xbf, 9},
+                 "Error loading TGA: Unsupported image type 11 (run-length encoded greyscale), "
+                 "only uncompressed true-colour (2) is read.\n"},
+        FailCase{"noImageData", withType(header(1, 1, 24), 0) + zeros(3),
+                 "Error loading TGA: Unsupported image type 0 (no image data), only "
+                 "uncompressed true-colour (2) is read.\n"},
+        FailCase{"unknownType", withType(header(1, 1, 24), 130) + zeros(3),
+                 "Error loading TGA: Unsupported image type 130 (unknown), only uncompressed "
+                 "true-colour (2) is read.\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TgaFiles, MissingEmptyOrUnreadableFilesNameThePath)
@@ -213,6 +295,36 @@ TEST_F(TgaFiles, AgreesWithAnIndependentDecoder)
         ASSERT_EQ(static_cast<unsigned>(channels * 8), ours->bpp);
         EXPECT_EQ(Bytes(ours->data, ours->data + pixels.size()),
                   Bytes(theirs, theirs + pixels.size()));
+        stbi_image_free(theirs);
+        delete ours;
+    }
+}
+
+// The images the show reads decode as the independent reader sees them,
+// in file order: bottom row first, or top row first when the origin bit
+// says so (the bit itself has no effect on our decoding).
+TEST(TgaData, ShippedImagesAgreeWithAnIndependentDecoder)
+{
+    const char* names[] = {"alpha01",  "darkwall", "enviroment04", "envmap",
+                           "metablobpcx", "sphere", "vorne",       "waterenv"};
+    for (const char* name : names) {
+        std::string path = std::string("data/") + name + ".tga";
+        SCOPED_TRACE(path);
+        Bitmap* ours = loadTexture(path.data());
+        int size = 0;
+        unsigned char* file = loadFile(path.data(), size);
+        bool topFirst = file[17] & 0x20;
+        delete[] file;
+        stbi_set_flip_vertically_on_load(topFirst ? 0 : 1);
+        int w = 0, h = 0, channels = 0;
+        unsigned char* theirs = stbi_load(path.c_str(), &w, &h, &channels, 0);
+        stbi_set_flip_vertically_on_load(0);
+        ASSERT_NE(theirs, nullptr) << stbi_failure_reason();
+        ASSERT_EQ(static_cast<unsigned>(w), ours->width);
+        ASSERT_EQ(static_cast<unsigned>(h), ours->height);
+        ASSERT_EQ(static_cast<unsigned>(channels * 8), ours->bpp);
+        size_t bytes = size_t(w) * h * channels;
+        EXPECT_TRUE(std::equal(ours->data, ours->data + bytes, theirs));
         stbi_image_free(theirs);
         delete ours;
     }

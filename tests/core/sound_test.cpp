@@ -352,6 +352,7 @@ TEST(Music, DemoWithNosoundOpensNoAudioDevice)
     auto playedMusic = [&] {
         std::string bytes = readFile(audioFile);
         std::vector<float> audio(bytes.size() / sizeof(float) / 2 * 2);
+        if (audio.empty()) return false;
         std::memcpy(audio.data(), bytes.data(), audio.size() * sizeof(float));
         return firstSound(audio) < frameCount(audio);
     };

@@ -1,6 +1,7 @@
 // The real program on a private X server, as a user runs it: started with
-// options in a working directory, driven with synthetic keys, its standard
-// output kept. Every wait polls a condition up to a deadline.
+// options in a working directory, driven with synthetic keys and window
+// sizes, its standard output and standard error kept. Every wait polls a
+// condition up to a deadline.
 #pragma once
 #include "support/xserver.h"
 
@@ -12,7 +13,8 @@
 class DemoProcess {
 public:
     // Starts `program` (the demo by default) with `options`, in `dir`, with
-    // extra environment entries "NAME=value"; standard error is dropped.
+    // extra environment entries "NAME=value". A program that runs the demo
+    // (strace, setpriv) takes the demo's path among its options.
     explicit DemoProcess(const std::vector<std::string>& options = {"-win", "-nosound"},
                          const std::string& dir = VORNE_SOURCE_DIR,
                          const std::vector<std::string>& env = {},
@@ -25,6 +27,14 @@ public:
     bool focusWindow();
     // Sends keys as xdotool names them ("Escape", "alt+F4").
     void key(const char* keys);
+    // The X window id of the program's window once it is mapped, else 0.
+    unsigned long window();
+    // Waits until the part of the window on the screen shows anything but
+    // black: a frame of the show has been swapped.
+    bool waitForPicture(double seconds);
+    // Resizes the window through the window system and waits until the
+    // server reports the new size.
+    bool resize(int width, int height);
     bool running();
     // Exit status once the program has ended, -1 if it still runs after
     // `seconds`, 1000 if it ended through a signal.
@@ -32,8 +42,9 @@ public:
     // Sends a signal.
     void signal(int number);
     std::string output() const;
+    std::string errors() const;
     std::string display() const { return server_.display(); }
-    // One line for assertion messages: display, state and output.
+    // One line for assertion messages: display, state, output and errors.
     std::string diagnose();
 
 private:
@@ -41,8 +52,12 @@ private:
     pid_t pid_ = -1;
     int raw_ = 0;
     int exitStatus_ = -1;
-    std::string outPath_;
+    unsigned long window_ = 0;
+    std::string outPath_, errPath_;
 };
+
+// True if a sanitizer wrote a report into this standard error.
+bool sanitizerReport(const std::string& errors);
 
 // Polls `condition` every 20 ms until it holds or `seconds` have passed;
 // returns whether it held.

@@ -1,0 +1,209 @@
+// vorne-soak: plays the show offline against a virtual clock, past its end,
+// and reports the heap in use: at chosen moments, and for every scene the
+// change over its first period on screen and over all its later ones. A
+// per-frame path that leaks shows as growth in the later periods.
+//
+//   vorne-soak [--size WxH] [--fps N] [--until SECONDS] [--at SECONDS,...] [--passes N]
+//
+// Later passes play the show again from time zero with everything loaded
+// once: caches that the GL driver fills on first use are full by then.
+// In a sanitizer build the heap is the sanitizer allocator's count of bytes
+// in use; otherwise the C library's (mallinfo2).
+#include "base/gl.h"
+#include "core/show.h"
+#include "core/startup.h"
+#include "core/timeline.h"
+#include "scenes/interference.h"
+#include "scenes/metaballs.h"
+#include "scenes/planes.h"
+#include "scenes/stripes.h"
+#include "scenes/volumes.h"
+
+#include <GL/freeglut.h>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer allocator's own count (its public interface).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+    int width = 160;
+    int height = 100;
+    int fps = 30;
+    double until = 230.0;                 // seconds of virtual time to play
+    std::vector<double> at = {60.0, 230.0};  // moments to report the heap
+    int passes = 1;                       // the show played again from time zero
+};
+
+[[noreturn]] void usageError(const char* what)
+{
+    std::fprintf(stderr,
+                 "vorne-soak: %s\nusage: vorne-soak [--size WxH] [--fps N] [--until SECONDS] "
+                 "[--at SECONDS,...] [--passes N]\n",
+                 what);
+    std::exit(2);
+}
+
+Options parseArguments(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; i++) {
+        if (i + 1 >= argc) usageError("missing value");
+        std::string arg = argv[i], value = argv[++i];
+        if (arg == "--size") {
+            if (std::sscanf(value.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width < 16 ||
+                o.height < 16 || o.width > 4096 || o.height > 4096)
+                usageError("bad size");
+        } else if (arg == "--fps") {
+            o.fps = std::atoi(value.c_str());
+            if (o.fps < 1 || o.fps > 1000) usageError("bad frame rate");
+        } else if (arg == "--until") {
+            o.until = std::atof(value.c_str());
+            if (!(o.until > 0 && o.until < 10000)) usageError("bad end time");
+        } else if (arg == "--passes") {
+            o.passes = std::atoi(value.c_str());
+            if (o.passes < 1 || o.passes > 100) usageError("bad number of passes");
+        } else if (arg == "--at") {
+            o.at.clear();
+            for (char* item = std::strtok(value.data(), ","); item; item = std::strtok(nullptr, ","))
+                o.at.push_back(std::atof(item));
+        } else {
+            usageError("unknown option");
+        }
+    }
+    return o;
+}
+
+size_t heapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+long virtualFrame = 0;
+int virtualFps = 30;
+
+void readVirtualClock(long& seconds, long& microseconds)
+{
+    const long origin = 1000000;
+    long long us = virtualFrame * 1000000LL / virtualFps;
+    seconds = origin + static_cast<long>(us / 1000000);
+    microseconds = static_cast<long>(us % 1000000);
+}
+
+const char* sceneName(void (*f)())
+{
+    static const std::map<void (*)(), const char*> names = {
+        {volumes_render, "volumes_render"},         {meta_render, "meta_render"},
+        {meta_blur, "meta_blur"},                   {inter_water_render, "inter_water_render"},
+        {inter_tunnel_render, "inter_tunnel_render"}, {nelk_render, "nelk_render"},
+        {nelk_blur, "nelk_blur"},                   {alpha_render, "alpha_render"},
+        {alpha_render2, "alpha_render2"}};
+    auto found = names.find(f);
+    return found == names.end() ? nullptr : found->second;
+}
+
+// Heap change of one scene over its periods on screen, in bytes.
+struct SceneHeap {
+    int periods = 0;
+    long frames = 0;
+    long long first = 0;  // over its first period
+    long long later = 0;  // summed over every later period
+};
+
+void openWindow(const Options& o)
+{
+    char name[] = "vorne-soak";
+    char* argv[] = {name, nullptr};
+    int argc = 1;
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(o.width, o.height);
+    glutCreateWindow("win");
+    GLenum result = glewInit();
+    if (result != GLEW_OK) FAIL("GLEW Error: %s\n", glewGetErrorString(result));
+    glutDisplayFunc([] {});
+    glutReshapeFunc(reshape);
+    for (int i = 0; i < 10; i++) glutMainLoopEvent();
+    reshape(o.width, o.height);
+    initWindowState();
+}
+
+// Plays one pass of the show from time zero to `until` and prints the heap
+// at the chosen moments and per scene.
+void playPass(const Options& o, int pass)
+{
+    setTimeSource(readVirtualClock);
+    eventIndex = 0;
+    eventFunc = nullptr;
+    std::map<std::string, SceneHeap> scenes;
+    std::vector<std::string> order;
+    const char* current = nullptr;  // scene of the period being measured
+    size_t periodStart = 0, previous = heapInUse();
+    long last = std::lround(o.until * o.fps);
+    for (virtualFrame = 0; virtualFrame <= last; virtualFrame++) {
+        int entry = eventIndex;
+        demo_loop();
+        size_t heap = heapInUse();
+        if (eventIndex != entry) {
+            // A new entry: the period before it ended with the frame before,
+            // and the new one starts from the heap as that frame left it.
+            if (current) {
+                SceneHeap& s = scenes[current];
+                (s.periods++ == 0 ? s.first : s.later) += (long long)previous - (long long)periodStart;
+            }
+            current = eventFunc ? sceneName(eventFunc) : nullptr;
+            if (current && !scenes.count(current)) order.push_back(current);
+            periodStart = previous;
+        }
+        if (current) scenes[current].frames++;
+        previous = heap;
+        for (double t : o.at)
+            if (virtualFrame == std::lround(t * o.fps))
+                std::printf("pass %d: heap in use at %.1f s: %zu bytes\n", pass, t, heap);
+        glutMainLoopEvent();
+    }
+    if (current) {
+        SceneHeap& s = scenes[current];
+        (s.periods++ == 0 ? s.first : s.later) += (long long)previous - (long long)periodStart;
+    }
+
+    std::printf("pass %d: %-20s %7s %7s %14s %14s\n", pass, "scene", "periods", "frames",
+                "first (bytes)", "later (bytes)");
+    for (const std::string& name : order) {
+        const SceneHeap& s = scenes[name];
+        std::printf("pass %d: %-20s %7d %7ld %14lld %14lld\n", pass, name.c_str(), s.periods,
+                    s.frames, s.first, s.later);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options o = parseArguments(argc, argv);
+    std::atexit(shutdown);
+    initialize();
+    openWindow(o);
+    NOSOUND = true;
+    virtualFps = o.fps;
+    setTimeSource(readVirtualClock);
+    demo_init();
+    std::printf("heap in use after loading: %zu bytes\n", heapInUse());
+    for (int pass = 1; pass <= o.passes; pass++) playPass(o, pass);
+    return 0;
+}
