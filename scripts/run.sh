@@ -1,8 +1,24 @@
 #!/usr/bin/env bash
 # Sets everything up, builds in Release and plays the show.
 # Options are passed through to the demo (for example -win, -nosound, -hires).
+# Without a display, the show is exported to a video file under a virtual
+# X server instead, at a size and rate that take a few minutes on two cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh Release
-exec build/release/vorne "$@"
+
+has_display() {
+  [[ -n "${DISPLAY:-}" ]] && xdotool getdisplaygeometry >/dev/null 2>&1
+}
+
+if has_display; then
+  exec build/release/vorne "$@"
+fi
+
+video=out/vorne.mp4
+echo "No display found: exporting the show with its music to $video instead (640x360, 30 fps)."
+mkdir -p out
+xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
+  build/release/vorne-capture --video "$video" --size 640x360 --fps 30
+echo "The show is in $(pwd)/$video"

@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev libxmp-dev lib3ds-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool sox strace
+  xvfb xauth xdotool sox ffmpeg strace
 )
 
 missing=()

@@ -70,7 +70,7 @@ constexpr int vertexBytes = 12;        // three floats
 constexpr int faceBytes = 8;           // three indices and a flags word
 constexpr int mappingBytes = 8;        // two floats
 
-// Walks one object's worth of chunks into a mesh. `failed` is set when an
+// Walks the chunk tree of a file image into a mesh. `failed` is set when an
 // allocation gives nothing; every loop then stops at once.
 struct Reader {
     MeshBase& mesh;

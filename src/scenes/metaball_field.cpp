@@ -293,6 +293,7 @@ constexpr int meshTriangles = 1000;
 constexpr int flushMark = 2969;
 constexpr float steering = 0.1f;   // acceleration toward the target
 constexpr float topSpeed = 0.2f;
+constexpr float topSpeedSquared = 0.04f;
 constexpr float minDistanceSquared = 0.0001f;
 // Where the weightless balls that pad the columns stand: far enough from the
 // grid that no distance to them is 0.
@@ -417,7 +418,7 @@ void Metaballs::Update(float dt)
         float distance = length(d);
         if (distance > 0.0f) ball.velocity += d * (1.0f / distance) * steering * dt;
         float speedSquared = dot(ball.velocity, ball.velocity);
-        if (speedSquared > topSpeed * topSpeed) ball.velocity = ball.velocity * (topSpeed / std::sqrt(speedSquared));
+        if (speedSquared > topSpeedSquared) ball.velocity = ball.velocity * (topSpeed / std::sqrt(speedSquared));
         keepInside(ball.position.x, ball.velocity.x, low, high);
         keepInside(ball.position.y, ball.velocity.y, low, high);
         keepInside(ball.position.z, ball.velocity.z, low, high);
@@ -448,6 +449,14 @@ float sumLanes(Lanes v)
     return (v[0] + v[1]) + (v[2] + v[3]);
 }
 
+// Four consecutive floats.
+Lanes load(const float* p)
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 }  // namespace
 
 // The sum runs in four lanes, ball b in lane b mod 4, which are added
@@ -457,12 +466,12 @@ float Metaballs::BallColumns::field(float px, float py, float pz) const
     const Lanes floor = {minDistanceSquared, minDistanceSquared, minDistanceSquared, minDistanceSquared};
     Lanes sum = {0.0f, 0.0f, 0.0f, 0.0f};
     for (int b = 0; b < count; b += 4) {
-        Lanes dx = px - *reinterpret_cast<const Lanes*>(x + b);
-        Lanes dy = py - *reinterpret_cast<const Lanes*>(y + b);
-        Lanes dz = pz - *reinterpret_cast<const Lanes*>(z + b);
+        Lanes dx = px - load(x + b);
+        Lanes dy = py - load(y + b);
+        Lanes dz = pz - load(z + b);
         Lanes d2 = dx * dx + dy * dy + dz * dz;
         d2 = d2 > floor ? d2 : floor;
-        sum += *reinterpret_cast<const Lanes*>(strength + b) / d2;
+        sum += load(strength + b) / d2;
     }
     return sumLanes(sum);
 }
@@ -473,11 +482,11 @@ Vector Metaballs::BallColumns::gradientSum(Vector p) const
 {
     Lanes nx = {0.0f, 0.0f, 0.0f, 0.0f}, ny = nx, nz = nx;
     for (int b = 0; b < count; b += 4) {
-        Lanes dx = p.x - *reinterpret_cast<const Lanes*>(x + b);
-        Lanes dy = p.y - *reinterpret_cast<const Lanes*>(y + b);
-        Lanes dz = p.z - *reinterpret_cast<const Lanes*>(z + b);
+        Lanes dx = p.x - load(x + b);
+        Lanes dy = p.y - load(y + b);
+        Lanes dz = p.z - load(z + b);
         Lanes r2 = dx * dx + dy * dy + dz * dz;
-        Lanes f = 2.0f * *reinterpret_cast<const Lanes*>(strength + b) / (r2 * r2);
+        Lanes f = 2.0f * load(strength + b) / (r2 * r2);
         nx += dx * f;
         ny += dy * f;
         nz += dz * f;
@@ -595,15 +604,18 @@ void Metaballs::AddNeighbor(int x, int y, int z)
 {
     uint8_t& state = voxelState[x + gridSize * (y + gridSize * z)];
     if (state != 0) return;
-    if (neighborCount == neighborCapacity) {
-        GridVoxel* grown = new GridVoxel[2 * neighborCapacity];
-        std::copy(neighborList, neighborList + neighborCount, grown);
-        delete[] neighborList;
-        neighborList = grown;
-        neighborCapacity *= 2;
-    }
+    if (neighborCount == neighborCapacity) growNeighborList();
     neighborList[neighborCount++] = {x, y, z};
     state = 2;
+}
+
+void Metaballs::growNeighborList()
+{
+    GridVoxel* grown = new GridVoxel[2 * neighborCapacity];
+    std::copy(neighborList, neighborList + neighborCount, grown);
+    delete[] neighborList;
+    neighborList = grown;
+    neighborCapacity *= 2;
 }
 
 void Metaballs::AddNeighborsToList(int caseIndex, int x, int y, int z)

@@ -116,6 +116,7 @@ private:
 
     void flushBatch();
     void growEdgeVertices();
+    void growNeighborList();
     // Places a new vertex on the given edge of the voxel whose lowest corner
     // is grid point `base`, copying it when a neighbour made it this frame.
     int makeEdgeVertex(int edge, int base, int x, int y, int z, const float* e);

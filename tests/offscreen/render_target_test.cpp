@@ -228,6 +228,8 @@ TEST(RenderTargetDriver, MissingExtensionEndsTheProgramNamingIt)
     // Mesa grumbles on standard output about overriding an extension it
     // counts as always present, and hides it all the same.
     const std::string mesaWarning = "(Warning: extension '[A-Za-z_]+' cannot be disabled\n)?";
+    // The scenes loaded before the first render target print their report.
+    const std::string loadingReport = "(calculating polygon adjacency\n(edges [^\n]*\n){2})?";
     for (const char* extension : {"GL_EXT_framebuffer_object", "GL_ARB_texture_rectangle"}) {
         XServer server;
         ASSERT_FALSE(server.display().empty());
@@ -235,10 +237,9 @@ TEST(RenderTargetDriver, MissingExtensionEndsTheProgramNamingIt)
             VORNE_SOURCE_DIR, {"/usr/bin/timeout", "60", VORNE_BINARY, "-win", "-nosound"},
             {"DISPLAY=" + server.display(), std::string("MESA_EXTENSION_OVERRIDE=-") + extension});
         EXPECT_EQ(run.status, 255) << extension << ": " << run.output;
-        EXPECT_TRUE(std::regex_match(
-            run.output, std::regex(mesaWarning + "Using GLEW [0-9.]+\nRender target: the OpenGL driver lacks " +
-                                   std::string(extension) + "\\.\n\n")))
-            << run.output;
+        const std::string expected = mesaWarning + "Using GLEW [0-9.]+\n" + loadingReport +
+                                     "Render target: the OpenGL driver lacks " + extension + "\\.\n\n";
+        EXPECT_TRUE(std::regex_match(run.output, std::regex(expected))) << run.output;
     }
 }
 

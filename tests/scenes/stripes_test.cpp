@@ -134,10 +134,13 @@ protected:
     {
         std::srand(1);  // glibc's sequence as an unseeded program sees it
         make_stripes();
+        nextDraw = std::rand();
         ASSERT_NE(stripes::state().stripes, nullptr);
     }
     void TearDown() override { nelk_exit(); }
     const Mesh& mesh() { return *stripes::state().stripes; }
+
+    int nextDraw = 0;  // the first number after the stripes' draws
 };
 
 TEST_F(StripesGeometry, RibbonsFollowTheDrawsInOrder)
@@ -165,12 +168,9 @@ TEST_F(StripesGeometry, RibbonsFollowTheDrawsInOrder)
         const int expected[6] = {v + 1, v, v + 2, v + 2, v + 3, v + 1};
         EXPECT_EQ(std::memcmp(mesh().indices + 6 * s, expected, sizeof expected), 0) << name;
     }
-    // Exactly nine draws per ribbon: the sequence continues where ours does.
     EXPECT_EQ(mesh().flags, 0u);
-    int next = std::rand();
-    std::srand(1);
-    for (int i = 0; i < 9 * stripes::stripeCount; i++) std::rand();
-    EXPECT_EQ(next, std::rand());
+    // Exactly nine draws per ribbon: the sequence went on from draw 1801.
+    EXPECT_EQ(nextDraw, std::rand());
 }
 
 // What holds for any sequence: inside +-330, 60 wide, unit normals across

@@ -2,6 +2,7 @@
 // the images have the layout the decoder reads, and the meshes are what the
 // scenes need (the light-volume object closed, welded and with a silhouette
 // that fits the volume mesh).
+#include "assetgen/assets.h"
 #include "assetgen/model3ds.h"
 #include "assetgen/textures.h"
 #include "assets/tga.h"
@@ -53,9 +54,8 @@ void removeTree(const std::string& dir)
 // Every asset the demo reads, as the generator names them.
 std::set<std::string> expectedAssets()
 {
-    std::set<std::string> names = {"music.xm"};
-    for (const assetgen::TextureAsset& t : assetgen::textureAssets()) names.insert(t.fileName);
-    for (const assetgen::ModelAsset& m : assetgen::modelAssets()) names.insert(m.fileName);
+    std::set<std::string> names;
+    for (const assetgen::AssetFile& f : assetgen::assetFiles()) names.insert(f.fileName);
     return names;
 }
 

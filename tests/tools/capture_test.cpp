@@ -1,43 +1,19 @@
 #include "support/child.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-std::string tempDir()
-{
-    char name[] = "/tmp/vorne-capture-XXXXXX";
-    return mkdtemp(name) ? name : "";
-}
-
-void removeDir(const std::string& dir)
-{
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* entry = readdir(d))
-            if (entry->d_name[0] != '.') std::remove((dir + "/" + entry->d_name).c_str());
-        closedir(d);
-    }
-    rmdir(dir.c_str());
-}
 
 ChildResult capture(const std::vector<std::string>& args)
 {
@@ -66,7 +42,8 @@ Image decode(const std::string& path)
 
 TEST(Capture, WritesTheSameFramesOnEveryRunWithTheStrobeAtItsTime)
 {
-    std::string first = tempDir(), second = tempDir();
+    TempDir firstDir("vorne-capture"), secondDir("vorne-capture");
+    const std::string first = firstDir.path(), second = secondDir.path();
     for (const std::string& dir : {first, second}) {
         ChildResult run = capture({"--size", "96x60", "--fps", "30", "--at", "7.2,7.0", "--out", dir});
         ASSERT_EQ(run.status, 0) << run.output;
@@ -84,8 +61,6 @@ TEST(Capture, WritesTheSameFramesOnEveryRunWithTheStrobeAtItsTime)
     // The flash armed at 7.0 s covers the whole frame at alpha 1 - (1/30)/0.1.
     EXPECT_GE(flash.minLevel(), 160);
     EXPECT_LT(after.minLevel(), 100) << "the flash is still there 0.2 s later";
-    removeDir(first);
-    removeDir(second);
 }
 
 TEST(Capture, RejectsBadArgumentsWithStatus2)
@@ -103,6 +78,9 @@ TEST(Capture, RejectsBadArgumentsWithStatus2)
         {"--fps", "30x", "--at", "1", "--out", "/tmp"},
         {"--frobnicate", "1", "--at", "1", "--out", "/tmp"},
         {"--at"},
+        {"--from", "1", "--at", "1", "--out", "/tmp"},
+        {"--profile", "--at", "1"},
+        {"--profile", "--from", "5", "--to", "5"},
     };
     for (const auto& args : cases) {
         ChildResult run = capture(args);
@@ -112,6 +90,88 @@ TEST(Capture, RejectsBadArgumentsWithStatus2)
         EXPECT_NE(run.output.find("vorne-capture: "), std::string::npos) << shown;
         EXPECT_NE(run.output.find("usage: "), std::string::npos) << shown;
     }
+}
+
+TEST(Capture, ProfileHasOneRowPerTimelineFunctionWithItsFrameCount)
+{
+    ChildResult run = capture({"--profile", "--size", "160x100", "--fps", "30", "--to", "8"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("start to first frame: "), std::string::npos) << run.output;
+    // 240 frames: the fade-in's at 0 s, the flash's at 7 s, the rest the scene's.
+    std::map<std::string, int> frames;
+    std::stringstream lines(run.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::stringstream fields(line);
+        std::string name;
+        int count = 0;
+        double cpuMedian = -1, cpuP95 = -1, frameMedian = -1, frameP95 = -1;
+        if (fields >> name >> count >> cpuMedian >> cpuP95 >> frameMedian >> frameP95) {
+            frames[name] = count;
+            EXPECT_LE(cpuMedian, cpuP95) << line;
+            EXPECT_LE(frameMedian, frameP95) << line;
+            EXPECT_GE(cpuMedian, 0) << line;
+        }
+    }
+    const std::map<std::string, int> expected = {{"fadeIn", 1}, {"volumes_render", 238}, {"fadeStrobo", 1}};
+    EXPECT_EQ(frames, expected) << run.output;
+}
+
+// Peak signal-to-noise ratio of two images of the same size, in dB;
+// infinite for identical images.
+double psnr(const Image& a, const Image& b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < a.rgb.size(); i++) {
+        double d = double(a.rgb[i]) - b.rgb[i];
+        sum += d * d;
+    }
+    double mse = sum / a.rgb.size();
+    return mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Moments of the show, rendered small, against the reference pictures in
+// tests/golden. Software rasterisers differ in the last bit here and there:
+// 35 dB allows that and nothing a person would see.
+TEST(GoldenFrames, EveryMomentMatchesItsReference)
+{
+    const std::string golden = std::string(VORNE_SOURCE_DIR) + "/tests/golden/";
+    std::string moments = readFile(golden + "moments.txt");
+    while (!moments.empty() && (moments.back() == '\n' || moments.back() == ' ')) moments.pop_back();
+    ASSERT_FALSE(moments.empty());
+    TempDir out("vorne-golden");
+    const std::string dir = out.path();
+    ChildResult run = capture({"--size", "320x200", "--fps", "30", "--at", moments, "--out", dir});
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    int compared = 0;
+    std::stringstream list(moments);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        char name[32];
+        std::snprintf(name, sizeof name, "t%07.3f.png", std::atof(item.c_str()));
+        Image expected = decode(golden + name), actual = decode(dir + "/" + name);
+        ASSERT_EQ(expected.width, 320) << name << " has no reference; regenerate them (tests/golden/README.md)";
+        ASSERT_EQ(expected.height, 200) << name;
+        ASSERT_EQ(actual.width, 320) << name;
+        ASSERT_EQ(actual.height, 200) << name;
+        EXPECT_GE(psnr(expected, actual), 35.0) << "the picture at " << item << " s has changed";
+        compared++;
+    }
+    EXPECT_GE(compared, 12);
+}
+
+TEST(GoldenFrames, ToleranceTellsANoisyRenderFromAChangedOne)
+{
+    Image a;
+    a.width = 4, a.height = 1;
+    a.rgb = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    Image same = a, noisy = a, changed = a;
+    noisy.rgb[3] += 1, noisy.rgb[7] -= 1;
+    changed.rgb[0] = 200, changed.rgb[1] = 200;
+    EXPECT_TRUE(std::isinf(psnr(a, same)));
+    EXPECT_GE(psnr(a, noisy), 35.0);
+    EXPECT_LT(psnr(a, changed), 35.0);
 }
 
 }  // namespace

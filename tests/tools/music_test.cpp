@@ -2,11 +2,21 @@
 // cleanly, lasts the length of the show and then ends, never clips, is
 // neither too quiet nor too loud, strikes an accent on every fade cue of
 // the show and is silent by its end.
+#include "assetgen/cues.h"
+#include "assetgen/score.h"
+#include "assetgen/xm_writer.h"
+
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.hpp>
+#include <libopenmpt/libopenmpt_ext.hpp>
 #include <xmp.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <complex>
+#include <cstdlib>
+#include <map>
+#include <set>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -20,17 +30,9 @@ const char* const kMusic = VORNE_SOURCE_DIR "/data/music.xm";
 const double kShowSeconds = 170.0;
 const int kRate = 44100;
 
-// Every time at which the show's timeline fires a fade trigger.
-const double kCues[] = {
-    0.0,   7.0,   10.5,  13.5,  17.5,  21.0,  25.0,  28.0,  31.5,
-    35.5,  39.0,  42.5,  46.0,  50.0,  53.0,  57.0,  60.5,  67.5,
-    71.0,  74.5,  83.0,  85.0,  87.0,  89.0,  91.0,  93.0,  97.0,
-    102.0, 107.0, 117.0, 124.5, 131.5, 138.5, 145.5, 150.0, 165.0,
-};
-
-std::vector<char> readMusic()
+std::vector<char> readMusic(const char* path = kMusic)
 {
-    std::ifstream in(kMusic, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -96,7 +98,7 @@ TEST(MusicModule, LibopenmptLoadsItWithoutWarningsAndItLastsTheShow)
     EXPECT_EQ(mod.get_metadata("type"), "xm");
     EXPECT_NEAR(mod.get_duration_seconds(), kShowSeconds, 1.0);
     EXPECT_GE(mod.get_num_channels(), 8);
-    EXPECT_LE(mod.get_num_channels(), 12);
+    EXPECT_LE(mod.get_num_channels(), 16);
     EXPECT_GE(mod.get_num_instruments(), 6);
 }
 
@@ -160,13 +162,444 @@ TEST(MusicModule, RenderingIsCleanLoudEnoughAccentedOnCuesAndEndsInSilence)
     // holds the music in step with the show's clock to a few hundredths of
     // a second.
     std::vector<double> high = highPass(whole);
-    for (double t : kCues) {
+    for (const assetgen::Cue& cue : assetgen::fadeCues()) {
+        const double t = cue.seconds;
         double after = meanSquare(high, t, t + 0.15);
         EXPECT_GT(decibels(after), -50.0) << "cue at " << t << " s";
         if (t == 0.0) continue;
         double before = meanSquare(high, t - 0.3, t - 0.05);
         EXPECT_GT(decibels(after) - decibels(before), 6.0) << "cue at " << t << " s";
     }
+}
+
+// Sections begin on scene changes of the show, and each begins a pattern
+// of its own in the module, so the tracker view lines up with the show.
+TEST(MusicModule, SectionsStartOnSceneChanges)
+{
+    std::vector<int> sceneRows;
+    for (double t : assetgen::sceneChanges()) sceneRows.push_back(assetgen::rowAt(t));
+    std::vector<char> bytes = readMusic();
+    ASSERT_FALSE(bytes.empty()) << kMusic;
+    openmpt::module mod(bytes);
+    std::vector<int> patternRows;
+    for (int i = 0, row = 0; i < mod.get_num_orders(); i++) {
+        patternRows.push_back(row);
+        row += mod.get_pattern_num_rows(mod.get_order_pattern(i));
+    }
+    std::vector<int> sections = assetgen::sectionStarts();
+    ASSERT_FALSE(sections.empty());
+    EXPECT_EQ(sections.front(), 0);
+    for (int row : sections) {
+        EXPECT_NE(std::find(sceneRows.begin(), sceneRows.end(), row), sceneRows.end())
+            << "section at row " << row << " is not on a scene change";
+        EXPECT_NE(std::find(patternRows.begin(), patternRows.end(), row), patternRows.end())
+            << "section at row " << row << " does not start a pattern";
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------
+// The figures a listener's ear summarises, measured on the player's stereo
+// render: phrasing against the cues, the lead against the accompaniment,
+// the arc of loudness, and the mix (bands, stereo width, DC, aliasing).
+// MusicFigures.Measure prints them all; to measure another module, run
+//   VORNE_MUSIC_FILE=other.xm vorne_tests --gtest_filter=MusicFigures.Measure
+
+namespace {
+
+// Second-order filter section for the band measurements.
+struct Filter {
+    enum Kind { LowPass, HighPass };
+    double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    Filter(Kind kind, double freq)
+    {
+        const double pi = 3.14159265358979323846;
+        double w = 2.0 * pi * freq / kRate, cw = std::cos(w), alpha = std::sin(w) / (2.0 * 0.7071);
+        double a0 = 1.0 + alpha;
+        double k = kind == LowPass ? (1.0 - cw) / 2.0 : (1.0 + cw) / 2.0;
+        b0 = k / a0;
+        b1 = (kind == LowPass ? 2.0 * k : -2.0 * k) / a0;
+        b2 = b0;
+        a1 = -2.0 * cw / a0;
+        a2 = (1.0 - alpha) / a0;
+    }
+    double operator()(double x)
+    {
+        double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1; x1 = x;
+        y2 = y1; y1 = y;
+        return y;
+    }
+};
+
+// The band between `low` and `high` Hz: two high-pass and two low-pass
+// sections (24 dB an octave on each side).
+std::vector<double> band(const std::vector<double>& x, double low, double high)
+{
+    Filter h1(Filter::HighPass, low), h2(Filter::HighPass, low);
+    Filter l1(Filter::LowPass, high), l2(Filter::LowPass, high);
+    std::vector<double> y(x.size());
+    for (size_t i = 0; i < x.size(); i++) y[i] = l2(l1(h2(h1(x[i]))));
+    return y;
+}
+
+std::vector<double> renderMono(const std::vector<char>& bytes, const std::set<int>& solo)
+{
+    openmpt::module_ext mod(bytes);
+    mod.set_repeat_count(0);
+    auto* interactive = static_cast<openmpt::ext::interactive*>(mod.get_interface(openmpt::ext::interactive_id));
+    for (int c = 0; c < mod.get_num_channels(); c++) interactive->set_channel_mute_status(c, solo.count(c) == 0);
+    return mono(renderAll(mod));
+}
+
+struct Figures {
+    int crashes = 0;
+    std::set<std::string> effectKinds;  // "portamento", "vibrato", "volume slide", "tremolo"
+    double leadOverPadMedian = 0, leadOverPadWorst = 0;  // dB in 300 Hz..5 kHz, 1-s windows with the lead
+    double leadOverArpMedian = 0, leadOverArpWorst = 0;
+    double stripes = 0, breakdown = 0, climax = 0;  // dBFS over each section
+    double rms = 0, peak = 0;
+    long clipped = 0;
+    double lowOverLowMidStripes = 0, lowOverLowMidClimax = 0;  // dB, 40-100 Hz over 100-250 Hz
+    double correlation = 0, correlationMin = 0, correlationMax = 0;  // whole piece, 10-s windows
+    double dcMax = 0;     // largest mean of a channel over a 10-s window, of full scale
+    double seconds = 0;
+    double rowErrorMs = 0;  // largest distance of a row start from the show clock
+    double lastSecond = 0;  // dBFS
+    std::vector<double> loudness2s;  // dBFS per 2-s window
+    int cuesOnDownbeats = 0;          // with a chord or texture change
+    int cues = 0;
+    std::vector<std::pair<double, int>> sceneChanges;  // time, channels whose part changes there
+    std::vector<std::pair<std::string, double>> aliasing;  // instrument, worst foreign partial, dB re fundamental
+};
+
+struct NoteOn {
+    int row;  // from the start of the song
+    int channel;
+    int instrument;
+    int note;  // MIDI, 60 = middle C
+};
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[size_t(p * double(v.size() - 1) + 0.5)];
+}
+
+// Counts crash notes, collects the kinds of pitch and volume effects, and
+// finds each row's start from the speed commands (the player rounds a tick
+// down to whole frames).
+void readPatterns(const std::vector<char>& bytes, Figures& f, std::vector<NoteOn>& notes)
+{
+    openmpt::module mod(bytes);
+    int crash = -1;
+    std::vector<std::string> names = mod.get_instrument_names();
+    for (size_t i = 0; i < names.size(); i++)
+        if (names[i].find("crash") != std::string::npos) crash = int(i) + 1;
+    const std::map<std::string, std::string> kinds = {
+        {"1", "portamento"}, {"2", "portamento"}, {"3", "portamento"}, {"5", "portamento"},
+        {"4", "vibrato"}, {"6", "vibrato"}, {"A", "volume slide"}, {"7", "tremolo"},
+        {"g", "portamento"}, {"h", "vibrato"}, {"u", "vibrato"},
+        {"c", "volume slide"}, {"d", "volume slide"}, {"a", "volume slide"}, {"b", "volume slide"},
+    };
+    int speed = mod.get_current_speed();
+    double framesPerTick = std::floor(kRate * 2.5 / mod.get_current_tempo());
+    double frame = 0.0;
+    int songRow = 0;
+    for (int o = 0; o < mod.get_num_orders(); o++) {
+        int p = mod.get_order_pattern(o);
+        for (int r = 0; r < mod.get_pattern_num_rows(p); r++, songRow++) {
+            for (int c = 0; c < mod.get_num_channels(); c++) {
+                int ins = mod.get_pattern_row_channel_command(p, r, c, openmpt::module::command_instrument);
+                int note = mod.get_pattern_row_channel_command(p, r, c, openmpt::module::command_note);
+                if (ins == crash && note > 0 && note < 120) f.crashes++;
+                // The player counts notes from 1 (C-0); middle C is 61.
+                if (note > 0 && note < 120 && ins > 0) notes.push_back({songRow, c, ins, note - 1});
+                for (int k : {openmpt::module::command_effect, openmpt::module::command_volumeffect}) {
+                    auto it = kinds.find(mod.format_pattern_row_channel_command(p, r, c, k));
+                    if (it != kinds.end()) f.effectKinds.insert(it->second);
+                }
+                std::string fx = mod.format_pattern_row_channel_command(p, r, c, openmpt::module::command_effect);
+                int param = mod.get_pattern_row_channel_command(p, r, c, openmpt::module::command_parameter);
+                if (fx == "E" && (param >> 4 == 1 || param >> 4 == 2)) f.effectKinds.insert("portamento");
+                if (fx == "E" && (param >> 4 == 0xA || param >> 4 == 0xB)) f.effectKinds.insert("volume slide");
+                if (fx == "F" && param > 0 && param < 0x20) speed = param;
+                if (fx == "F" && param >= 0x20) framesPerTick = std::floor(kRate * 2.5 / param);
+            }
+            double nominal = songRow / 8.0;
+            f.rowErrorMs = std::max(f.rowErrorMs, 1000.0 * std::fabs(frame / kRate - nominal));
+            frame += speed * framesPerTick;
+        }
+    }
+}
+
+void measureLead(const std::vector<char>& bytes, Figures& f)
+{
+    using assetgen::Channel;
+    auto lead = band(renderMono(bytes, {Channel::kLead, Channel::kEcho}), 300.0, 5000.0);
+    auto pad = band(renderMono(bytes, {Channel::kPad1, Channel::kPad2, Channel::kPad3}), 300.0, 5000.0);
+    auto arp = band(renderMono(bytes, {Channel::kArp}), 300.0, 5000.0);
+    std::vector<double> overPad, overArp;
+    for (double t = 0.0; t + 1.0 <= double(lead.size()) / kRate; t += 1.0) {
+        double l = decibels(meanSquare(lead, t, t + 1.0));
+        if (l < -45.0) continue;  // the lead is not playing
+        overPad.push_back(l - decibels(meanSquare(pad, t, t + 1.0)));
+        overArp.push_back(l - decibels(meanSquare(arp, t, t + 1.0)));
+    }
+    f.leadOverPadMedian = percentile(overPad, 0.5);
+    f.leadOverPadWorst = percentile(overPad, 0.1);
+    f.leadOverArpMedian = percentile(overArp, 0.5);
+    f.leadOverArpWorst = percentile(overArp, 0.1);
+}
+
+double correlation(const std::vector<float>& s, size_t from, size_t to)
+{
+    double lr = 0, ll = 0, rr = 0;
+    for (size_t i = from; i < to; i++) {
+        double l = s[2 * i], r = s[2 * i + 1];
+        lr += l * r; ll += l * l; rr += r * r;
+    }
+    return ll > 0 && rr > 0 ? lr / std::sqrt(ll * rr) : 1.0;
+}
+
+void measureMix(const std::vector<char>& bytes, Figures& f)
+{
+    openmpt::module mod(bytes);
+    mod.set_repeat_count(0);
+    std::vector<float> stereo = renderAll(mod);
+    size_t frames = stereo.size() / 2;
+    f.seconds = double(frames) / kRate;
+    double sum = 0.0;
+    for (float v : stereo) {
+        f.peak = std::max(f.peak, double(std::fabs(v)));
+        sum += double(v) * double(v);
+        if (std::fabs(v) >= 1.0f) f.clipped++;
+    }
+    f.rms = decibels(sum / double(stereo.size()));
+    f.peak = 20.0 * std::log10(std::max(f.peak, 1e-30));
+
+    std::vector<double> whole = mono(stereo);
+    f.stripes = decibels(meanSquare(whole, 78.0, 102.0));
+    f.breakdown = decibels(meanSquare(whole, 108.0, 116.0));
+    f.climax = decibels(meanSquare(whole, 121.0, 145.0));
+    f.lastSecond = decibels(meanSquare(whole, f.seconds - 1.0, f.seconds));
+    for (double t = 0.0; t + 2.0 <= f.seconds; t += 2.0) f.loudness2s.push_back(decibels(meanSquare(whole, t, t + 2.0)));
+
+    auto low = band(whole, 40.0, 100.0), lowMid = band(whole, 100.0, 250.0);
+    f.lowOverLowMidStripes = decibels(meanSquare(low, 78.0, 102.0)) - decibels(meanSquare(lowMid, 78.0, 102.0));
+    f.lowOverLowMidClimax = decibels(meanSquare(low, 121.0, 145.0)) - decibels(meanSquare(lowMid, 121.0, 145.0));
+
+    f.correlation = correlation(stereo, 0, frames);
+    f.correlationMin = 1.0;
+    f.correlationMax = -1.0;
+    for (size_t a = 0; a + 10 * kRate <= frames; a += 10 * kRate) {
+        double c = correlation(stereo, a, a + 10 * kRate);
+        f.correlationMin = std::min(f.correlationMin, c);
+        f.correlationMax = std::max(f.correlationMax, c);
+        for (int ch = 0; ch < 2; ch++) {
+            double mean = 0.0;
+            for (size_t i = a; i < a + 10 * kRate; i++) mean += stereo[2 * i + size_t(ch)];
+            f.dcMax = std::max(f.dcMax, std::fabs(mean / (10.0 * kRate)));
+        }
+    }
+}
+
+// The instruments (as a set) struck in rows [from, to), without the crash
+// and the riser, which mark changes rather than make them.
+std::map<int, int> channelActivity(const std::vector<NoteOn>& notes, int from, int to)
+{
+    std::map<int, int> active;  // channel -> notes struck
+    for (const NoteOn& n : notes)
+        if (n.row >= from && n.row < to && n.channel != assetgen::kCrash) active[n.channel]++;
+    return active;
+}
+
+// Channels that start, stop, or play at least half again as many or half
+// as many notes after `row` as in the same span before it.
+int changedChannels(const std::vector<NoteOn>& notes, int row, int span)
+{
+    std::map<int, int> before = channelActivity(notes, row - span, row - 2);
+    std::map<int, int> after = channelActivity(notes, row + 1, row + span - 1);
+    int changed = 0;
+    for (int c = 0; c < assetgen::kChannels; c++) {
+        double a = before.count(c) ? before[c] : 0, b = after.count(c) ? after[c] : 0;
+        if ((a == 0) != (b == 0) || b > 1.5 * a || b < a / 1.5) changed++;
+    }
+    return changed;
+}
+
+// Cues on a downbeat of the score's bars where the pads strike a new chord
+// or the parts change.
+void measurePhrasing(const std::vector<NoteOn>& notes, Figures& f)
+{
+    std::set<int> downbeats;
+    for (const assetgen::Bar& b : assetgen::barMap()) downbeats.insert(b.start);
+    for (const assetgen::Cue& cue : assetgen::fadeCues()) {
+        int row = assetgen::rowAt(cue.seconds);
+        f.cues++;
+        if (!downbeats.count(row)) continue;
+        bool chord = false;
+        for (const NoteOn& n : notes)
+            if (n.row == row && n.channel >= assetgen::kPad1 && n.channel <= assetgen::kPad3) chord = true;
+        if (chord || changedChannels(notes, row, 16) >= 2) f.cuesOnDownbeats++;
+    }
+    for (double t : assetgen::sceneChanges())
+        if (t > 0.0) f.sceneChanges.push_back({t, changedChannels(notes, assetgen::rowAt(t), 16)});
+}
+
+// ---- Aliasing: each pitched instrument plays its highest note alone; the
+// strongest partial that is not a harmonic of the note (farther than
+// 15 % of the fundamental and than 1.2 % from every harmonic, which
+// leaves room for the detuned voices and the envelopes' skirts) is
+// compared with the fundamental.
+
+void fft(std::vector<std::complex<double>>& a)
+{
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; i++) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    const double pi = 3.14159265358979323846;
+    for (size_t len = 2; len <= n; len <<= 1) {
+        std::complex<double> w(std::cos(-2 * pi / double(len)), std::sin(-2 * pi / double(len)));
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> wn(1.0);
+            for (size_t k = 0; k < len / 2; k++) {
+                std::complex<double> u = a[i + k], v = a[i + k + len / 2] * wn;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+                wn *= w;
+            }
+        }
+    }
+}
+
+// dB of the worst non-harmonic partial relative to the fundamental, for
+// `note` (MIDI) on `instrument` (1-based), rendered alone.
+double foreignPartials(const std::vector<char>& bytes, int instrument, int midi)
+{
+    openmpt::module_ext mod(bytes);
+    auto* interactive = static_cast<openmpt::ext::interactive*>(mod.get_interface(openmpt::ext::interactive_id));
+    for (int c = 0; c < mod.get_num_channels(); c++) interactive->set_channel_mute_status(c, true);
+    interactive->play_note(instrument - 1, midi, 1.0, 0.0);
+    const size_t n = 32768, skip = 17640;  // past the attacks
+    std::vector<float> stereo((n + skip) * 2);
+    size_t got = 0;
+    while (got < n + skip) {
+        size_t r = mod.read_interleaved_stereo(kRate, n + skip - got, stereo.data() + 2 * got);
+        if (r == 0) break;
+        got += r;
+    }
+    const double pi = 3.14159265358979323846;
+    std::vector<std::complex<double>> x(n);
+    for (size_t i = 0; i < n; i++) {
+        double u = 2 * pi * double(i) / double(n);
+        double w = 0.35875 - 0.48829 * std::cos(u) + 0.14128 * std::cos(2 * u) - 0.01168 * std::cos(3 * u);
+        x[i] = w * 0.5 * (double(stereo[2 * (skip + i)]) + double(stereo[2 * (skip + i) + 1]));
+    }
+    fft(x);
+    const double f0 = 440.0 * std::pow(2.0, (midi - 69) / 12.0), bin = double(kRate) / double(n);
+    auto level = [&](size_t i) { return 20.0 * std::log10(std::abs(x[i]) + 1e-300); };
+    double fundamental = -400.0;
+    for (size_t i = size_t(f0 * 0.97 / bin); i <= size_t(f0 * 1.03 / bin) + 1; i++) fundamental = std::max(fundamental, level(i));
+    double worst = -400.0;
+    for (size_t i = size_t(0.5 * f0 / bin); i < n / 2; i++) {
+        double f = double(i) * bin;
+        double k = std::round(f / f0);
+        if (k >= 1 && std::fabs(f - k * f0) <= std::max(0.15 * f0, 0.012 * k * f0)) continue;
+        worst = std::max(worst, level(i));
+    }
+    return worst - fundamental;
+}
+
+void measureAliasing(const std::vector<char>& bytes, const std::vector<NoteOn>& notes, Figures& f)
+{
+    openmpt::module mod(bytes);
+    std::vector<std::string> names = mod.get_instrument_names();
+    std::map<int, int> highest;  // instrument -> highest MIDI note played
+    for (const NoteOn& n : notes) highest[n.instrument] = std::max(highest[n.instrument], n.note);
+    for (const auto& [ins, midi] : highest) {
+        const std::string& name = names[size_t(ins - 1)];
+        if (name != "bass" && name != "pad" && name != "pluck" && name != "lead") continue;
+        f.aliasing.push_back({name + " at MIDI " + std::to_string(midi), foreignPartials(bytes, ins, midi)});
+    }
+}
+
+Figures measure(const std::vector<char>& bytes)
+{
+    Figures f;
+    std::vector<NoteOn> notes;
+    readPatterns(bytes, f, notes);
+    measurePhrasing(notes, f);
+    measureAliasing(bytes, notes, f);
+    measureLead(bytes, f);
+    measureMix(bytes, f);
+    return f;
+}
+
+void print(const Figures& f)
+{
+    std::string kinds;
+    for (const std::string& k : f.effectKinds) kinds += (kinds.empty() ? "" : ", ") + k;
+    std::printf("cues on a downbeat with a change %d of %d (by this score's bars)\n", f.cuesOnDownbeats, f.cues);
+    for (const auto& [t, changed] : f.sceneChanges)
+        std::printf("scene change at %5.1f s         %d parts change\n", t, changed);
+    for (const auto& [name, db] : f.aliasing)
+        std::printf("foreign partials, %-13s %.1f dB re fundamental\n", name.c_str(), db);
+    std::printf("crashes                        %d\n", f.crashes);
+    std::printf("pitch/volume effect kinds      %zu (%s)\n", f.effectKinds.size(), kinds.c_str());
+    std::printf("lead over pad, 300-5k          median %.1f dB, 10th percentile %.1f dB\n", f.leadOverPadMedian, f.leadOverPadWorst);
+    std::printf("lead over arpeggio, 300-5k     median %.1f dB, 10th percentile %.1f dB\n", f.leadOverArpMedian, f.leadOverArpWorst);
+    std::printf("stripes / breakdown / climax   %.1f / %.1f / %.1f dBFS\n", f.stripes, f.breakdown, f.climax);
+    std::printf("breakdown below stripes        %.1f dB\n", f.stripes - f.breakdown);
+    std::printf("climax above stripes           %.1f dB\n", f.climax - f.stripes);
+    std::printf("overall RMS, peak              %.1f dBFS, %.2f dBFS, %ld clipped\n", f.rms, f.peak, f.clipped);
+    std::printf("40-100 over 100-250 Hz         stripes %.1f dB, climax %.1f dB\n", f.lowOverLowMidStripes, f.lowOverLowMidClimax);
+    std::printf("L/R correlation                %.2f (10-s windows %.2f..%.2f)\n", f.correlation, f.correlationMin, f.correlationMax);
+    std::printf("DC, worst 10-s window          %.1e\n", f.dcMax);
+    std::printf("length, worst row timing       %.2f s, %.1f ms\n", f.seconds, f.rowErrorMs);
+    std::printf("last second                    %.1f dBFS\n", f.lastSecond);
+    std::printf("2-s loudness, 16-106 s         %.1f..%.1f dBFS\n",
+                *std::min_element(f.loudness2s.begin() + 8, f.loudness2s.begin() + 53),
+                *std::max_element(f.loudness2s.begin() + 8, f.loudness2s.begin() + 53));
+}
+
+// Measures the committed module (or the one VORNE_MUSIC_FILE names, which
+// is only measured) and holds it to its targets.
+TEST(MusicFigures, Measure)
+{
+    const char* path = std::getenv("VORNE_MUSIC_FILE");
+    std::vector<char> bytes = readMusic(path ? path : kMusic);
+    ASSERT_FALSE(bytes.empty());
+    Figures f = measure(bytes);
+    print(f);
+    if (path) return;
+
+    EXPECT_GE(f.cuesOnDownbeats, 28);
+    EXPECT_LE(f.crashes, 15);
+    for (const auto& [t, changed] : f.sceneChanges) EXPECT_GE(changed, 2) << "scene change at " << t << " s";
+    EXPECT_GE(f.leadOverPadWorst, 5.0);
+    EXPECT_GE(f.leadOverArpWorst, 5.0);
+    EXPECT_GE(f.effectKinds.size(), 3u);
+    EXPECT_GE(f.stripes - f.breakdown, 6.0);
+    EXPECT_GE(f.climax - f.stripes, 2.0);
+    EXPECT_GE(f.rms, -18.0);
+    EXPECT_LE(f.rms, -14.0);
+    EXPECT_LE(f.peak, -1.0);
+    EXPECT_EQ(f.clipped, 0);
+    EXPECT_LE(std::fabs(f.lowOverLowMidStripes), 3.0);
+    EXPECT_LE(std::fabs(f.lowOverLowMidClimax), 3.0);
+    EXPECT_GE(f.correlation, 0.6);
+    EXPECT_LE(f.correlation, 0.85);
+    EXPECT_LT(f.dcMax, 1e-4);
+    for (const auto& [name, db] : f.aliasing) EXPECT_LT(db, -70.0) << name;
+    EXPECT_NEAR(f.seconds, kShowSeconds, 0.5);
+    EXPECT_LE(f.rowErrorMs, 10.0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "model3ds.h"
 
+#include "noise.h"
+
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -7,7 +9,6 @@
 namespace assetgen {
 namespace {
 
-const double kPi = 3.14159265358979323846;
 
 struct V3 {
     double x, y, z;

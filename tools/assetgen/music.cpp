@@ -1,773 +1,149 @@
 #include "music.h"
 
+#include "instruments.h"
+#include "score.h"
+
 #include <algorithm>
-#include <cassert>
-#include <cstdio>
+#include <cmath>
+#include <cstddef>
 #include <cstdlib>
-#include <cstring>
 
-#include "synth.h"
-#include "xm_writer.h"
-
-// The piece, in D minor at 120 BPM with four rows to the beat (125 ms a
-// row, 16 rows to the bar). It follows the show's timeline: each scene is a
-// section of its own, and every fade cue of the show gets a cymbal accent.
-// Sections start on the scene changes; where a section is not a whole
-// number of bars long, its last bar is shortened into a fill.
+namespace assetgen {
 
 namespace {
 
-const int kRows = 1360;  // 170 s
-const int kBar = 16;
-
-enum Channel {
-    kKick, kSnare, kHat, kCrash, kBass, kPad1, kPad2, kPad3,
-    kArp, kLead, kEcho, kPerc, kChannels
-};
-
-enum Instrument {
-    iKick = 1, iSnare, iClosedHat, iOpenHat, iCrash, iTom, iRiser,
-    iBass, iPad, iPluck, iLead
-};
-
-// Section starts, in rows (8 rows per second of show time).
-const int kIntro = 0;      //   0.0 s  volumes: quiet opening, building
-const int kFlow = 284;     //  35.5 s  metaballs and water
-const int kPlanes = 512;   //  64.0 s  planes: floating
-const int kStripes = 624;  //  78.0 s  stripes: full energy
-const int kBreak = 856;    // 107.0 s  breakdown under the white fade
-const int kClimax = 968;   // 121.0 s  climax
-const int kEnding = 1200;  // 150.0 s  calm ending, silent before 170 s
-
-const int kEffectPanning = 0x08;
-const int kEffectSpeed = 0x0F;
-const int kEffectExtended = 0x0E;  // parameter kNoteCut | ticks: cut the note
-const int kNoteCut = 0xC0;
-
-// ---------------------------------------------------------------------
-// Score: the whole song as one grid of cells, split into patterns later.
-
-class Score {
-public:
-    Score() : cells_(size_t(kRows) * kChannels) {}
-
-    XmCell& at(int row, int channel)
-    {
-        assert(row >= 0 && row < kRows && channel >= 0 && channel < kChannels);
-        return cells_[size_t(row) * kChannels + size_t(channel)];
-    }
-
-    // Plays MIDI note `midi` (60 = middle C) at volume 0..64.
-    void play(int row, int channel, int midi, int instrument, int volume,
-              int effect = 0, int param = 0)
-    {
-        if (row < 0 || row >= kRows) return;
-        int note = midi - 11;  // XM note 49 (C-4) is middle C
-        assert(note >= 1 && note <= 96);
-        XmCell& c = at(row, channel);
-        c.note = uint8_t(note);
-        c.instrument = uint8_t(instrument);
-        c.volume = uint8_t(0x10 + std::clamp(volume, 0, 64));
-        c.effect = uint8_t(effect);
-        c.param = uint8_t(param);
-    }
-
-    // Unpitched instruments are played at middle C, their recorded rate.
-    void hit(int row, int channel, int instrument, int volume)
-    {
-        play(row, channel, 60, instrument, volume);
-    }
-
-    // Releases the channel's note, unless a note already starts there.
-    void off(int row, int channel)
-    {
-        if (row < 0 || row >= kRows) return;
-        XmCell& c = at(row, channel);
-        if (c.note == 0) c.note = 97;
-    }
-
-    // Changes the volume of a held note to `level` (0..64).
-    void volume(int row, int channel, int level)
-    {
-        if (row < 0 || row >= kRows) return;
-        XmCell& c = at(row, channel);
-        if (c.volume == 0) c.volume = uint8_t(0x10 + std::clamp(level, 0, 64));
-    }
-
-    const std::vector<XmCell>& cells() const { return cells_; }
-
-private:
-    std::vector<XmCell> cells_;
-};
-
-// ---------------------------------------------------------------------
-// Harmony.
-
-struct Chord {
-    const char* name;
-    int bass;      // pitch class of the bass note (0 = C)
-    int tones[3];  // pitch classes of the chord
-};
-
-const Chord kChords[] = {
-    {"Dm", 2, {2, 5, 9}},
-    {"Bb", 10, {10, 2, 5}},
-    {"Bbmaj7", 10, {2, 5, 9}},
-    {"F", 5, {5, 9, 0}},
-    {"C", 0, {0, 4, 7}},
-    {"Gm", 7, {7, 10, 2}},
-    {"A", 9, {9, 1, 4}},
-    {"Am", 9, {9, 0, 4}},
-};
-
-const Chord& chord(const char* name)
-{
-    for (const Chord& c : kChords)
-        if (std::strcmp(c.name, name) == 0) return c;
-    assert(!"unknown chord");
-    return kChords[0];
-}
-
-// A chord held from `start` for `length` rows.
-struct Span {
-    int start;
-    int length;
-    const Chord* chord;
-};
-
-struct ChordLength {
-    const char* name;
-    int rows;
-};
-
-std::vector<Span> progression(int start, std::initializer_list<ChordLength> chords)
-{
-    std::vector<Span> spans;
-    for (const ChordLength& c : chords) {
-        spans.push_back({start, c.rows, &chord(c.name)});
-        start += c.rows;
-    }
-    return spans;
-}
-
-// The note of pitch class `pc` in the octave starting at `low`.
-int place(int pc, int low) { return low + ((pc - low) % 12 + 12) % 12; }
-
-int bassNote(const Chord& c) { return place(c.bass, 33); }  // A1..G#2
-
-// Chord tones from D4 upwards over two octaves, lowest first.
-std::vector<int> arpTones(const Chord& c)
-{
-    std::vector<int> notes;
-    for (int n = 62; n <= 86; n++)
-        for (int pc : c.tones)
-            if (n % 12 == pc) notes.push_back(n);
-    return notes;
-}
-
-// ---------------------------------------------------------------------
-// Parts.
-
-// Pads: three voices in close position between A3 and G#4, so that common
-// tones are held across chord changes. A held voice only gets the new
-// volume; a voice whose note changes is struck again.
-struct PadState {
-    int note[3] = {0, 0, 0};
-};
-
-void pads(Score& s, PadState& state, const std::vector<Span>& spans, int volume)
-{
-    static const int kPan[3] = {0x50, 0x80, 0xB0};
-    for (const Span& span : spans) {
-        int notes[3];
-        for (int i = 0; i < 3; i++) notes[i] = place(span.chord->tones[i], 57);
-        std::sort(notes, notes + 3);
-        for (int v = 0; v < 3; v++) {
-            if (state.note[v] == notes[v]) {
-                s.volume(span.start, kPad1 + v, volume);
-            } else {
-                s.play(span.start, kPad1 + v, notes[v], iPad, volume, kEffectPanning, kPan[v]);
-                state.note[v] = notes[v];
-            }
-        }
-    }
-}
-
-void padsOff(Score& s, PadState& state, int row)
-{
-    for (int v = 0; v < 3; v++) {
-        s.off(row, kPad1 + v);
-        state.note[v] = 0;
-    }
-}
-
-enum class BassStyle {
-    Long,     // the root once a bar
-    Pulse,    // eighth notes, an octave leap at the end of each half bar
-    Offbeat,  // on the off-beats, with soft sixteenth ghosts
-    Drive,    // rolling sixteenths
-};
-
-void bassLine(Score& s, const std::vector<Span>& spans, BassStyle style, int volume)
-{
-    for (const Span& span : spans) {
-        int root = bassNote(*span.chord);
-        for (int r = 0; r < span.length; r++) {
-            int row = span.start + r;
-            int beatRow = r % kBar;
-            switch (style) {
-            case BassStyle::Long:
-                if (beatRow == 0) s.play(row, kBass, root, iBass, volume);
-                break;
-            case BassStyle::Pulse:
-                if (r % 2 == 0) {
-                    int n = (beatRow == 6 || beatRow == 14) ? root + 12 : root;
-                    s.play(row, kBass, n, iBass, beatRow % 4 == 0 ? volume : volume - 8);
-                }
-                break;
-            case BassStyle::Offbeat:
-                if (r % 4 == 2)
-                    s.play(row, kBass, beatRow == 14 ? root + 12 : root, iBass, volume);
-                else if (r % 4 == 3)
-                    s.play(row, kBass, root, iBass, volume - 16, kEffectExtended, kNoteCut | 4);
-                else if (r % 4 == 0)
-                    s.off(row, kBass);
-                break;
-            case BassStyle::Drive: {
-                static const int kOctave[16] = {0, 0, 12, 0, 0, 12, 0, 0, 0, 0, 12, 0, 0, 12, 0, 12};
-                int accent = (beatRow % 4 == 0) ? 0 : (beatRow % 2 == 0 ? 6 : 12);
-                s.play(row, kBass, root + kOctave[beatRow], iBass, volume - accent,
-                       kEffectExtended, kNoteCut | 5);
-                break;
-            }
-            }
-        }
-    }
-}
-
-enum class ArpStyle {
-    Sixteenths,  // every row, rising and falling over two octaves
-    Eighths,     // every other row
-    Quarters,    // one note a beat, high and sparse
-};
-
-void arpeggio(Score& s, const std::vector<Span>& spans, ArpStyle style, int volume)
-{
-    static const int kSixteen[16] = {0, 1, 2, 3, 4, 3, 2, 1, 0, 1, 2, 3, 5, 4, 3, 2};
-    static const int kEight[8] = {0, 2, 1, 3, 2, 4, 3, 1};
-    static const int kQuarter[4] = {3, 5, 4, 2};
-    for (const Span& span : spans) {
-        std::vector<int> tones = arpTones(*span.chord);
-        for (int r = 0; r < span.length; r++) {
-            int row = span.start + r;
-            int beatRow = r % kBar;
-            int index = -1;
-            if (style == ArpStyle::Sixteenths) index = kSixteen[beatRow];
-            else if (style == ArpStyle::Eighths && r % 2 == 0) index = kEight[beatRow / 2];
-            else if (style == ArpStyle::Quarters && r % 4 == 0) index = kQuarter[beatRow / 4];
-            if (index < 0) continue;
-            int accent = beatRow % 4 == 0 ? 0 : 5;
-            s.play(row, kArp, tones[size_t(index) % tones.size()], iPluck, volume - accent);
-        }
-    }
-}
-
-// Parses a melody such as "A4:6 C#5:4 r:2 Bb4:8" (note or rest r, colon,
-// length in rows; "|" separates bars for reading) and plays it from `row`.
-// A rest releases the note. Returns the row after the melody.
-int melody(Score& s, int row, int channel, const char* text, int volume,
-           int transpose = 0, int pan = -1)
-{
-    static const int kPc[7] = {9, 11, 0, 2, 4, 5, 7};  // A..G
-    const char* p = text;
-    while (*p) {
-        if (*p == ' ' || *p == '|') { p++; continue; }
-        int midi = -1;
-        if (*p == 'r') {
-            p++;
-        } else {
-            assert(*p >= 'A' && *p <= 'G');
-            int pc = kPc[*p - 'A'];
-            p++;
-            if (*p == '#') { pc++; p++; }
-            else if (*p == 'b') { pc--; p++; }
-            int octave = int(std::strtol(p, const_cast<char**>(&p), 10));
-            midi = 12 * (octave + 1) + pc + transpose;
-        }
-        assert(*p == ':');
-        p++;
-        int length = int(std::strtol(p, const_cast<char**>(&p), 10));
-        if (midi < 0) s.off(row, channel);
-        else if (pan < 0) s.play(row, channel, midi, iLead, volume);
-        else s.play(row, channel, midi, iLead, volume, kEffectPanning, pan);
-        row += length;
-    }
-    return row;
-}
-
-// The lead and its echo a dotted eighth later, softer and to the left.
-int leadLine(Score& s, int row, const char* text, int volume, int transpose = 0,
-             int echoTranspose = 0)
-{
-    int end = melody(s, row, kLead, text, volume, transpose);
-    melody(s, row + 3, kEcho, text, volume * 2 / 5, transpose + echoTranspose, 0x30);
-    return end;
-}
-
-void leadOff(Score& s, int row)
-{
-    s.off(row, kLead);
-    s.off(row + 3, kEcho);
-}
-
-// Drums, bar by bar from `from` to `to`.
-// Kick on every beat; every fourth bar pushes into the next with an extra
-// kick on the last off-beat.
-void fourFloor(Score& s, int from, int to, int volume)
-{
-    for (int row = from; row < to; row += 4) s.hit(row, kKick, iKick, volume);
-    for (int bar = from; bar + kBar <= to; bar += kBar)
-        if ((bar - from) / kBar % 4 == 3) s.hit(bar + 14, kKick, iKick, volume - 14);
-}
-
-void halfTime(Score& s, int from, int to, int volume)
-{
-    for (int row = from; row < to; row++) {
-        int r = (row - from) % kBar;
-        if (r == 0 || r == 10) s.hit(row, kKick, iKick, r == 0 ? volume : volume - 8);
-        if (r == 8) s.hit(row, kSnare, iSnare, volume);
-    }
-}
-
-void backbeat(Score& s, int from, int to, int volume)
-{
-    for (int row = from; row < to; row++) {
-        int r = (row - from) % kBar;
-        if (r == 4 || r == 12) s.hit(row, kSnare, iSnare, volume);
-        if (r == 15 && ((row - from) / kBar) % 4 == 3) s.hit(row, kSnare, iSnare, volume / 2);
-    }
-}
-
-enum class HatStyle { Eighths, Sixteenths, OpenOffbeats };
-
-void hats(Score& s, int from, int to, HatStyle style, int volume)
-{
-    for (int row = from; row < to; row++) {
-        int r = (row - from) % 4;
-        switch (style) {
-        case HatStyle::Eighths:
-            if (r % 2 == 0) s.hit(row, kHat, iClosedHat, r == 0 ? volume - 6 : volume);
-            break;
-        case HatStyle::Sixteenths:
-            s.hit(row, kHat, iClosedHat, r == 2 ? volume : (r == 0 ? volume - 4 : volume - 10));
-            break;
-        case HatStyle::OpenOffbeats:
-            if (r == 2) s.hit(row, kHat, iOpenHat, volume);
-            else s.hit(row, kHat, iClosedHat, r == 0 ? volume - 4 : volume - 10);
-            break;
-        }
-    }
-}
-
-// A snare roll whose volume rises from `from` to `to`, `step` rows apart.
-void snareRoll(Score& s, int from, int to, int step, int volumeFrom, int volumeTo)
-{
-    for (int row = from; row < to; row += step) {
-        int v = volumeFrom + (volumeTo - volumeFrom) * (row - from) / std::max(1, to - from);
-        s.hit(row, kSnare, iSnare, v);
-    }
-}
-
-// Toms falling in pitch, one every `step` rows.
-void tomFill(Score& s, int from, int to, int step, int volume)
-{
-    static const int kNotes[4] = {67, 64, 60, 55};
-    for (int row = from, i = 0; row < to; row += step, i++)
-        s.play(row, kPerc, kNotes[(i * 4 / std::max(1, (to - from) / step)) % 4], iTom, volume);
-}
-
-// The noise swell that announces a downbeat at `row`: it starts two
-// seconds before and stops a quarter of a second early.
-void riserInto(Score& s, int row, int volume) { s.hit(row - 16, kCrash, iRiser, volume); }
-
-// A cymbal accent with a kick (and in busy sections a snare) under it.
-void accent(Score& s, int row, int crashVolume, int kickVolume, int snareVolume)
-{
-    s.hit(row, kCrash, iCrash, crashVolume);
-    s.hit(row, kKick, iKick, kickVolume);
-    if (snareVolume > 0) s.hit(row, kSnare, iSnare, snareVolume);
-}
-
-// ---------------------------------------------------------------------
-// Sections.
-
-void intro(Score& s, PadState& pad)
-{
-    const int o = kIntro;
-    auto quiet = progression(o, {{"Dm", 32}, {"Bb", 32}});
-    auto rising = progression(o + 64, {{"F", 32}, {"C", 32}});
-    auto steady = progression(o + 128, {{"Dm", 16}, {"Bb", 16}, {"F", 16}, {"C", 16}});
-    auto full = progression(o + 192, {{"Dm", 16}, {"Bb", 16}, {"Gm", 16}, {"A", 16},
-                                      {"Dm", 16}, {"A", 12}});
-    pads(s, pad, quiet, 26);
-    pads(s, pad, rising, 32);
-    pads(s, pad, steady, 36);
-    pads(s, pad, full, 34);
-
-    arpeggio(s, {quiet[1]}, ArpStyle::Quarters, 22);
-    arpeggio(s, rising, ArpStyle::Eighths, 24);
-    arpeggio(s, steady, ArpStyle::Eighths, 26);
-    arpeggio(s, full, ArpStyle::Sixteenths, 24);
-
-    bassLine(s, rising, BassStyle::Long, 40);
-    bassLine(s, steady, BassStyle::Pulse, 44);
-    bassLine(s, full, BassStyle::Pulse, 46);
-
-    hats(s, o + 64, o + 128, HatStyle::Eighths, 28);
-    hats(s, o + 128, o + 192, HatStyle::Eighths, 32);
-    hats(s, o + 192, o + 272, HatStyle::Sixteenths, 34);
-    fourFloor(s, o + 128, o + 272, 46);
-    backbeat(s, o + 192, o + 272, 48);
-
-    leadLine(s, o + 192,
-             "D5:12 C5:4 | Bb4:12 A4:4 | G4:8 Bb4:4 D5:4 | C#5:16 | D5:8 F5:4 A5:4 | G5:4 F5:4 E5:4",
-             40);
-    leadOff(s, kFlow);
-
-    // Three-beat fill into the next section.
-    snareRoll(s, o + 272, o + 284, 1, 18, 46);
-    s.hit(o + 272, kKick, iKick, 46);
-    riserInto(s, kFlow, 30);
-}
-
-void flow(Score& s, PadState& pad)
-{
-    const int o = kFlow;
-    auto blur = progression(o, {{"Dm", 16}, {"Gm", 16}, {"Bb", 16}, {"A", 8}});
-    auto water = progression(o + 56, {{"A", 8}, {"Dm", 16}, {"Gm", 16}, {"Bb", 16}, {"A", 4}});
-    auto groove = progression(o + 116, {{"A", 12}, {"Dm", 16}, {"Gm", 16}, {"Bb", 16},
-                                        {"A", 16}, {"Bb", 16}, {"C", 16}, {"A", 4}});
-    pads(s, pad, blur, 34);
-    pads(s, pad, water, 40);
-    pads(s, pad, groove, 34);
-
-    arpeggio(s, blur, ArpStyle::Sixteenths, 24);
-    arpeggio(s, water, ArpStyle::Sixteenths, 28);
-    arpeggio(s, groove, ArpStyle::Sixteenths, 26);
-
-    bassLine(s, blur, BassStyle::Pulse, 44);
-    bassLine(s, water, BassStyle::Long, 38);
-    bassLine(s, groove, BassStyle::Offbeat, 46);
-
-    halfTime(s, o, o + 56, 54);
-    hats(s, o, o + 56, HatStyle::Eighths, 32);
-    hats(s, o + 56, o + 116, HatStyle::Sixteenths, 28);
-    fourFloor(s, o + 128, o + 224, 50);
-    backbeat(s, o + 128, o + 224, 52);
-    hats(s, o + 128, o + 224, HatStyle::OpenOffbeats, 32);
-    // The groove comes back in on the cue at 50 s with a kick and a tom run.
-    s.hit(o + 116, kKick, iKick, 50);
-    tomFill(s, o + 120, o + 128, 2, 40);
-
-    int end = leadLine(s, o + 116,
-                       "E5:4 C#5:4 A4:4 | D5:4 F5:4 A5:8 | G5:6 F5:2 D5:8 | F5:4 D5:4 Bb4:8 | "
-                       "C#5:8 E5:8 | D5:8 F5:8 | E5:8 G5:8 | E5:4",
-                       44);
-    leadOff(s, end);
-
-    // One-beat fill.
-    snareRoll(s, o + 224, o + 228, 1, 36, 50);
-    riserInto(s, kPlanes, 26);
-}
-
-void planes(Score& s, PadState& pad)
-{
-    const int o = kPlanes;
-    auto spans = progression(o, {{"Bbmaj7", 16}, {"C", 16}, {"Am", 16}, {"Dm", 16},
-                                 {"Bb", 16}, {"C", 16}, {"A", 16}});
-    pads(s, pad, spans, 42);
-    arpeggio(s, spans, ArpStyle::Eighths, 26);
-    bassLine(s, spans, BassStyle::Long, 40);
-    hats(s, o, o + 96, HatStyle::Eighths, 26);
-
-    int end = leadLine(s, o, "F5:16 | E5:8 G5:8 | E5:16 | D5:8 A4:8 | F5:8 D5:8 | E5:8 G5:8 | C#5:8 E5:8",
-                       46);
-    leadOff(s, end);
-
-    // Last bar: the kick returns on every beat, then a snare roll.
-    fourFloor(s, o + 96, o + 112, 44);
-    snareRoll(s, o + 104, o + 112, 1, 20, 48);
-    riserInto(s, kStripes, 32);
-}
-
-const char* const kTheme =
-    "A4:6 D5:6 E5:4 | F5:6 E5:4 D5:6 | C5:6 A4:6 C5:4 | E5:8 G5:4 E5:4 | "
-    "F5:6 A5:6 G5:4 | F5:4 D5:4 F5:4 Bb5:4 | A5:6 G5:6 F5:4 | E5:8 C#5:4 E5:4";
-const char* const kThemeOpening =
-    "A4:6 D5:6 E5:4 | F5:6 E5:4 D5:6 | C5:6 A4:6 C5:4 | E5:8 G5:4 E5:4";
-
-void stripes(Score& s, PadState& pad)
-{
-    const int o = kStripes;
-    auto spans = progression(o, {{"Dm", 16}, {"Bb", 16}, {"F", 16}, {"C", 16},
-                                 {"Dm", 16}, {"Bb", 16}, {"Gm", 16}, {"A", 16},
-                                 {"Dm", 16}, {"Bb", 16}, {"F", 16}, {"C", 16},
-                                 {"Gm", 16}, {"A", 24}});
-    pads(s, pad, spans, 32);
-    arpeggio(s, spans, ArpStyle::Sixteenths, 26);
-    bassLine(s, spans, BassStyle::Offbeat, 50);
-
-    fourFloor(s, o, o + 224, 56);
-    backbeat(s, o, o + 192, 56);
-    hats(s, o, o + 192, HatStyle::OpenOffbeats, 36);
-    hats(s, o + 192, o + 224, HatStyle::Sixteenths, 34);
-
-    int row = leadLine(s, o, kTheme, 46);
-    row = leadLine(s, row, kThemeOpening, 46);
-    row = leadLine(s, row, "Bb5:16 | A5:16", 46);
-    leadOff(s, row);
-
-    // From the cue at 102 s the white fade builds for five seconds.
-    snareRoll(s, o + 192, o + 208, 2, 24, 36);
-    snareRoll(s, o + 208, o + 232, 1, 30, 54);
-    riserInto(s, kBreak, 36);
-}
-
-void breakdown(Score& s, PadState& pad)
-{
-    const int o = kBreak;
-    auto spans = progression(o, {{"Bb", 16}, {"F", 16}, {"C", 16}, {"Dm", 16},
-                                 {"Bb", 16}, {"Gm", 16}, {"A", 16}});
-    pads(s, pad, spans, 40);
-    arpeggio(s, {spans.begin(), spans.begin() + 4}, ArpStyle::Quarters, 24);
-    arpeggio(s, {spans.begin() + 4, spans.end()}, ArpStyle::Eighths, 24);
-    bassLine(s, {spans.begin(), spans.begin() + 5}, BassStyle::Long, 36);
-    bassLine(s, {spans.begin() + 5, spans.end()}, BassStyle::Pulse, 42);
-    s.play(o, kPerc, 48, iTom, 44);  // low boom under the white
-
-    int end = leadLine(s, o, "F5:12 E5:4 | C5:16 | E5:8 G5:8 | F5:16", 38);
-    leadOff(s, end);
-
-    // From the fade-out cue at 117 s: kick on the beat and a rising roll.
-    fourFloor(s, o + 80, o + 112, 48);
-    snareRoll(s, o + 88, o + 104, 2, 22, 36);
-    snareRoll(s, o + 104, o + 112, 1, 36, 56);
-    riserInto(s, kClimax, 40);
-}
-
-void climax(Score& s, PadState& pad)
-{
-    const int o = kClimax;
-    auto spans = progression(o, {{"Dm", 16}, {"Bb", 16}, {"F", 16}, {"C", 16},
-                                 {"Dm", 16}, {"Bb", 16}, {"Gm", 16}, {"A", 16},
-                                 {"Dm", 16}, {"Bb", 16}, {"F", 16}, {"C", 16},
-                                 {"Gm", 16}, {"A", 24}});
-    pads(s, pad, spans, 34);
-    arpeggio(s, spans, ArpStyle::Sixteenths, 28);
-    bassLine(s, {spans.begin(), spans.end() - 2}, BassStyle::Drive, 50);
-    bassLine(s, {spans.end() - 2, spans.end()}, BassStyle::Long, 42);
-
-    fourFloor(s, o, o + 208, 58);
-    backbeat(s, o, o + 196, 58);
-    hats(s, o, o + 196, HatStyle::OpenOffbeats, 38);
-    hats(s, o + 196, o + 208, HatStyle::Eighths, 30);
-
-    int row = leadLine(s, o, kTheme, 46, 12, -12);
-    row = leadLine(s, row, kThemeOpening, 46, 12, -12);
-    leadLine(s, row, "Bb4:6 A4:6 G4:4 | A4:8", 44, 12, -12);
-    leadOff(s, row + 24);
-
-    // The fade-out cue at 145.5 s winds the groove down: the drums thin
-    // out and a soft tom phrase leads into the calm ending.
-    tomFill(s, o + 216, o + 228, 2, 34);
-}
-
-void ending(Score& s, PadState& pad)
-{
-    const int o = kEnding;
-    auto spans = progression(o, {{"Dm", 16}, {"Bb", 16}, {"Gm", 16}, {"A", 16},
-                                 {"Dm", 16}, {"Bb", 16}, {"Gm", 16}, {"A", 8}});
-    auto last = progression(o + 120, {{"Dm", 40}});
-    pads(s, pad, spans, 34);
-    arpeggio(s, {spans.begin(), spans.begin() + 4}, ArpStyle::Eighths, 24);
-    arpeggio(s, {spans.begin() + 4, spans.end()}, ArpStyle::Quarters, 22);
-    bassLine(s, spans, BassStyle::Long, 34);
-
-    int end = leadLine(s, o, "A4:16 | D5:16 | Bb4:12 A4:4 | C#5:16 | D5:8 F5:8 | E5:8 D5:8 | D5:16",
-                       36);
-    leadOff(s, end);
-
-    // The final chord on the last cue (165 s), released two seconds later.
-    padsOff(s, pad, o + 119);
-    pads(s, pad, last, 34);
-    s.play(o + 120, kBass, bassNote(chord("Dm")), iBass, 34);
-    s.play(o + 120, kArp, 74, iPluck, 22);
-    s.play(o + 120, kPerc, 50, iTom, 36);
-    padsOff(s, pad, o + 136);
-    s.off(o + 132, kBass);
-}
-
-// Fade cues of the show, in seconds, each struck with a cymbal: crash and
-// kick volumes fit the section it falls in.
-struct Cue {
-    double seconds;
-    int crash;
-    int kick;
-    int snare;  // 0 for none
-};
-
-const Cue kCues[] = {
-    {0.0, 36, 44, 0},     {7.0, 48, 52, 0},     {10.5, 48, 52, 0},    {13.5, 50, 52, 0},
-    {17.5, 52, 54, 0},    {21.0, 54, 56, 40},   {25.0, 54, 56, 40},   {28.0, 56, 56, 44},
-    {31.5, 58, 58, 48},   {35.5, 60, 60, 50},   {39.0, 58, 60, 50},   {42.5, 56, 60, 44},
-    {46.0, 56, 60, 44},   {50.0, 60, 62, 54},   {53.0, 58, 62, 54},   {57.0, 58, 62, 54},
-    {60.5, 58, 62, 54},   {67.5, 54, 58, 40},   {71.0, 54, 58, 40},   {74.5, 54, 58, 44},
-    {83.0, 62, 64, 58},   {85.0, 62, 64, 58},   {87.0, 62, 64, 58},   {89.0, 62, 64, 58},
-    {91.0, 62, 64, 58},   {93.0, 62, 64, 58},   {97.0, 62, 64, 58},   {102.0, 62, 64, 58},
-    {107.0, 64, 64, 56},  {117.0, 58, 60, 50},  {124.5, 64, 64, 60},  {131.5, 64, 64, 60},
-    {138.5, 64, 64, 60},  {145.5, 62, 64, 58},  {150.0, 50, 52, 0},   {165.0, 44, 46, 0},
-};
-
-// Section starts without a fade cue still get a downbeat crash.
-const int kPlainDownbeats[] = {kPlanes, kStripes, kClimax};
-
-// Half a beat of air before each accent: drums and bass stop, so that the
-// cymbal lands in a gap. A held bass note is struck again on the accent.
-void breathe(Score& s, int row)
-{
-    XmCell held;
-    for (int r = row - 3; r >= 0; r--) {
-        const XmCell& c = s.at(r, kBass);
-        if (c.note == 0) continue;
-        if (c.note != 97 && c.effect == 0) held = c;
-        break;
-    }
-    for (int r = std::max(0, row - 2); r < row; r++) {
-        s.at(r, kHat) = XmCell();
-        s.at(r, kSnare) = XmCell();
-        s.at(r, kPerc) = XmCell();
-        s.at(r, kBass) = XmCell();
-    }
-    if (row >= 2) s.at(row - 2, kBass).note = 97;
-    if (held.note != 0 && s.at(row, kBass).note == 0) s.at(row, kBass) = held;
-}
-
 // The player mixes at 44100 Hz and rounds each tick down to whole frames:
-// 918 instead of 918.75 at 120 BPM, so the music would run 0.08 % fast
-// and be 0.14 s early by the last cue. One row of seven ticks instead of
-// six, wherever the lag grows past half a tick, keeps every row within
-// half a tick (10 ms) of its nominal time.
+// 918 instead of 918.75 at 120 BPM, so a row lasts 4.5 frames too short
+// and the music would be 0.14 s early by the last cue. One row at 119 BPM
+// (926 frames a tick, 43.5 frames too long) wherever the player gets more
+// than half of that ahead keeps every row within a millisecond of its
+// show time.
 void keepTime(Score& s)
 {
-    const double framesPerRow = 44100.0 * 2.5 / 120.0 * 6.0;
-    const double framesPerTick = 918.0;
-    double lag = 0.0;  // frames the player has gained on the nominal time
-    for (int row = 0; row < kRows; row++) {
-        lag += framesPerRow - 6.0 * framesPerTick;
-        if (lag > framesPerTick / 2.0 && row + 1 < kRows) {
+    const double nominal = 44100.0 / kRowsPerSecond;
+    auto rowFrames = [](int bpm) { return kTicksPerRow * std::floor(44100.0 * 2.5 / bpm); };
+    double ahead = 0.0;  // frames the player is ahead of the show clock
+    for (int row = 0; row + 1 < kSongRows; row++) {
+        if (ahead > (rowFrames(kBpm - 1) - nominal) / 2.0) {
             s.at(row, kCrash).effect = kEffectSpeed;
-            s.at(row, kCrash).param = 7;
+            s.at(row, kCrash).param = kBpm - 1;
             s.at(row + 1, kCrash).effect = kEffectSpeed;
-            s.at(row + 1, kCrash).param = 6;
-            lag -= framesPerTick;
+            s.at(row + 1, kCrash).param = kBpm;
+            ahead -= rowFrames(kBpm - 1) - nominal;
+        } else {
+            ahead += nominal - rowFrames(kBpm);
         }
     }
 }
 
-void compose(Score& s)
+// The volume envelope's level (0..1) `tick` ticks after a note starts,
+// when the key is released at `keyOff` ticks.
+double envelope(const XmEnvelope& e, double tick, double keyOff)
 {
-    PadState pad;
-    intro(s, pad);
-    flow(s, pad);
-    planes(s, pad);
-    stripes(s, pad);
-    breakdown(s, pad);
-    climax(s, pad);
-    ending(s, pad);
-    for (int row : kPlainDownbeats) {
-        breathe(s, row);
-        accent(s, row, 60, 62, 56);
+    if (e.points.empty()) return 1.0;
+    // The envelope waits at its sustain point until the key is released,
+    // then runs on from where it is.
+    double t = tick;
+    if (e.sustain >= 0) {
+        double hold = e.points[size_t(e.sustain)].first;
+        if (tick < keyOff) t = std::min(tick, hold);
+        else if (keyOff > hold) t = hold + (tick - keyOff);
     }
-    for (const Cue& c : kCues) {
-        int row = int(c.seconds * 8.0 + 0.5);
-        breathe(s, row);
-        accent(s, row, c.crash, c.kick, c.snare);
+    for (size_t i = 1; i < e.points.size(); i++) {
+        double t0 = e.points[i - 1].first, t1 = e.points[i].first;
+        if (t <= t1) {
+            double u = t1 > t0 ? (t - t0) / (t1 - t0) : 1.0;
+            return (e.points[i - 1].second + u * (e.points[i].second - e.points[i - 1].second)) / 64.0;
+        }
     }
-    keepTime(s);
+    return e.points.back().second / 64.0;
 }
 
-// ---------------------------------------------------------------------
-// Instruments.
-
-XmSample sample(const char* name, const synth::Sound& sound, double peak, uint8_t panning = 128)
+// The offset a note of `instrument` leaves in the mix: the sum of the
+// sample frames it plays for `frames` frames of output, shaped by its
+// volume and its envelope (the key released after `keyOff` ticks).
+double noteOffset(const XmInstrument& instrument, int note, int volume, double frames,
+                  double keyOff, double tickFrames)
 {
-    XmSample x;
-    x.name = name;
-    x.data = synth::quantise(sound, peak);
-    x.loopStart = uint32_t(sound.loopStart);
-    x.loopLength = uint32_t(sound.loopLength);
-    x.panning = panning;
-    // Pitched sounds are tuned so that middle C sounds as middle C;
-    // unpitched ones play at their recorded rate at middle C.
-    double rate = sound.pitch > 0.0 ? sound.rate * 261.6255653 / sound.pitch : sound.rate;
-    tuneSample(x, rate);
-    return x;
+    const XmSample& sample = instrument.samples[instrument.keymap[size_t(note - 1)]];
+    double semitones = note - 49 + sample.relativeNote + sample.finetune / 128.0;
+    double step = 8363.0 * std::pow(2.0, semitones / 12.0) / 44100.0;  // sample frames per output frame
+    const size_t loopEnd = sample.loopStart + sample.loopLength;
+    double sum = 0.0, position = 0.0;
+    for (double f = 0.0; f < frames; f += 1.0, position += step) {
+        size_t i = size_t(position);
+        if (sample.loopLength > 0 && i >= loopEnd) i = sample.loopStart + (i - sample.loopStart) % sample.loopLength;
+        if (i >= sample.data.size()) break;
+        sum += sample.data[i] * envelope(instrument.volumeEnvelope, f / tickFrames, keyOff);
+    }
+    return sum * volume / 64.0;
 }
 
-XmInstrument instrument(const char* name, const XmSample& s)
+// How long a bass note on `channel` at `row` sounds: until the next note,
+// the end of its envelope after a key-off, or a note cut. Sets `keyOff`
+// to the ticks until the key is released (huge when it is not).
+double noteFrames(const Score& s, const std::vector<XmInstrument>& list, int row, int channel, double& keyOff)
 {
-    XmInstrument ins;
-    ins.name = name;
-    ins.samples.push_back(s);
-    return ins;
+    const double rowFrames = 44100.0 / kRowsPerSecond, tickFrames = rowFrames / kTicksPerRow;
+    const XmCell& c = s.at(row, channel);
+    keyOff = 1e9;
+    int next = row + 1;
+    for (; next < kSongRows && (s.at(next, channel).note == 0 || s.at(next, channel).note == kNoteOff); next++)
+        if (s.at(next, channel).note == kNoteOff && keyOff > 1e8) keyOff = (next - row) * kTicksPerRow;
+    if (c.effect == kEffectExtended && (c.param & 0xF0) == kNoteCut) return (c.param & 0x0F) * tickFrames;
+    // After a key-off the release runs out by the envelope's last point.
+    const XmEnvelope& e = list[iBass - 1].volumeEnvelope;
+    double frames = (next - row) * rowFrames;
+    if (keyOff < 1e8 && !e.points.empty()) {
+        double last = e.points.back().first, hold = e.sustain >= 0 ? e.points[size_t(e.sustain)].first : last;
+        frames = std::min(frames, (std::max(keyOff, hold) + last - hold) * tickFrames);
+    }
+    return frames;
 }
 
-std::vector<XmInstrument> instruments()
+bool isBass(const XmCell& c)
 {
-    std::vector<XmInstrument> list;
-    list.push_back(instrument("kick", sample("kick", synth::kick(), 0.95)));
-    list.push_back(instrument("snare", sample("snare", synth::snare(), 0.95, 120)));
-    list.push_back(instrument("closed hat", sample("closed hat", synth::closedHat(), 0.7, 160)));
-    list.push_back(instrument("open hat", sample("open hat", synth::openHat(), 0.6, 150)));
-    list.push_back(instrument("crash", sample("crash", synth::crash(), 0.8, 110)));
-    list.push_back(instrument("tom", sample("tom", synth::tom(), 0.9, 100)));
-    list.push_back(instrument("riser", sample("riser", synth::riser(), 0.7, 140)));
-
-    XmInstrument bass = instrument("bass", sample("bass", synth::bass(), 0.9));
-    bass.volumeEnvelope.points = {{0, 64}, {10, 52}, {40, 40}, {46, 0}};
-    bass.volumeEnvelope.sustain = 2;
-    list.push_back(bass);
-
-    XmInstrument pad = instrument("pad", sample("pad", synth::pad(), 0.8));
-    pad.volumeEnvelope.points = {{0, 0}, {24, 64}, {54, 0}};
-    pad.volumeEnvelope.sustain = 1;
-    list.push_back(pad);
-
-    list.push_back(instrument("pluck", sample("pluck", synth::pluck(), 0.8, 96)));
-
-    XmInstrument lead = instrument("lead", sample("lead", synth::lead(), 0.7, 144));
-    lead.volumeEnvelope.points = {{0, 0}, {2, 64}, {14, 48}, {40, 42}, {52, 0}};
-    lead.volumeEnvelope.sustain = 3;
-    lead.vibratoType = 0;
-    lead.vibratoSweep = 48;
-    lead.vibratoDepth = 3;
-    lead.vibratoRate = 8;
-    list.push_back(lead);
-    return list;
+    return c.note != 0 && c.note != kNoteOff && (c.instrument == iBass || c.instrument == iBassInverted);
 }
 
-// ---------------------------------------------------------------------
-// Module.
+// Each bass note is played by the bass or by its inverted copy, whichever
+// keeps the sum of the offsets of the notes so far nearer to zero: a note
+// cut short of a whole cycle leaves an offset, and the mix is to carry
+// none. The upper octave takes the polarity opposite to the bass note's
+// (which sounds fuller) unless its own sum would drift too far.
+void balanceOffsets(Score& s, const std::vector<XmInstrument>& list)
+{
+    const XmInstrument& bass = list[iBass - 1];
+    const double tickFrames = 44100.0 / kRowsPerSecond / kTicksPerRow;
+    const double drift = 3e6;  // sample units times frames: about two short notes
+    double total[2] = {0.0, 0.0};
+    bool lowerInverted = false;
+    for (int row = 0; row < kSongRows; row++) {
+        for (int part = 0; part < 2; part++) {
+            XmCell& c = s.at(row, part == 0 ? kBass : kUpperBass);
+            if (!isBass(c)) continue;
+            double keyOff;
+            double frames = noteFrames(s, list, row, part == 0 ? kBass : kUpperBass, keyOff);
+            double offset = noteOffset(bass, c.note, c.volume - 0x10, frames, keyOff, tickFrames);
+            bool invert = std::fabs(total[part] - offset) < std::fabs(total[part] + offset);
+            if (part == 0) lowerInverted = invert;
+            else if (std::fabs(total[part] + (lowerInverted ? offset : -offset)) < drift) invert = !lowerInverted;
+            total[part] += invert ? -offset : offset;
+            c.instrument = uint8_t(invert ? iBassInverted : iBass);
+        }
+    }
+}
 
 // Each section is cut into patterns of up to four bars.
 std::vector<XmPattern> patterns(const Score& score)
 {
-    static const int kStarts[] = {kIntro, kFlow, kPlanes, kStripes, kBreak, kClimax, kEnding, kRows};
+    std::vector<int> starts = sectionStarts();
+    starts.push_back(kSongRows);
     std::vector<XmPattern> list;
-    for (size_t i = 0; i + 1 < sizeof(kStarts) / sizeof(kStarts[0]); i++) {
-        for (int row = kStarts[i]; row < kStarts[i + 1]; row += 64) {
+    for (size_t i = 0; i + 1 < starts.size(); i++) {
+        for (int row = starts[i]; row < starts[i + 1]; row += 4 * kRowsPerBar) {
             XmPattern p;
-            p.rows = std::min(64, kStarts[i + 1] - row);
+            p.rows = std::min(4 * kRowsPerBar, starts[i + 1] - row);
             auto first = score.cells().begin() + ptrdiff_t(row) * kChannels;
             p.cells.assign(first, first + ptrdiff_t(p.rows) * kChannels);
             list.push_back(p);
@@ -780,32 +156,25 @@ XmModule module()
 {
     Score score;
     compose(score);
+    keepTime(score);
+    std::vector<XmInstrument> list = instruments();
+    balanceOffsets(score, list);
     XmModule m;
     m.name = "VORNE";
     m.tracker = "VORNE assetgen";
     m.channels = kChannels;
     m.restartPosition = 0;
     m.linearFrequencies = true;
-    m.speed = 6;
-    m.bpm = 120;
+    m.speed = kTicksPerRow;
+    m.bpm = kBpm;
     m.patterns = patterns(score);
     for (size_t i = 0; i < m.patterns.size(); i++) m.order.push_back(uint8_t(i));
-    m.instruments = instruments();
+    m.instruments = list;
     return m;
 }
 
 }  // namespace
 
-bool writeMusic(const std::string& path)
-{
-    std::vector<uint8_t> bytes = encodeXm(module());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::printf("Cannot write %s\n", path.c_str());
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) std::printf("Cannot write %s\n", path.c_str());
-    return ok;
-}
+std::vector<uint8_t> encodeMusic() { return encodeXm(module()); }
+
+}  // namespace assetgen

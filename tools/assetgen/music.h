@@ -1,7 +1,11 @@
 // The show's music: an original XM module, composed and synthesised here.
 #pragma once
-#include <string>
+#include <cstdint>
+#include <vector>
 
-// Writes the module to `path`. Returns false (after printing why) if the
-// file cannot be written.
-bool writeMusic(const std::string& path);
+namespace assetgen {
+
+// The bytes of the module file.
+std::vector<uint8_t> encodeMusic();
+
+}  // namespace assetgen

@@ -5,6 +5,9 @@
 
 namespace assetgen {
 
+constexpr double kPi = 3.14159265358979323846;
+
+
 struct Colour {
     float r = 0, g = 0, b = 0;
 };

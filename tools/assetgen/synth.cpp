@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
-namespace synth {
+namespace assetgen {
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
 const double kTwoPi = 2.0 * kPi;
 
 // Second-order filter section (direct form I), coefficients after the
@@ -107,13 +107,44 @@ Sound harmonicTone(int period, double rate, double attack, int loopPeriods,
     size_t n = s.loopStart + s.loopLength;
     s.data.assign(n, 0.0);
     int harmonics = int(maxFreq / f0);
+    // Of a few sets of signs, the one whose brightest cycle (the first)
+    // has the lowest peak.
+    std::vector<double> sign(size_t(harmonics) + 1), best;
+    double bestPeak = 0.0;
+    std::vector<double> cosine(static_cast<size_t>(period));  // cos of each frame's phase in one period
+    for (int i = 0; i < period; i++) cosine[size_t(i)] = std::cos(kTwoPi * i / period);
+    auto partial = [&](int k, size_t i) { return cosine[(size_t(k) * i) % size_t(period)]; };
+    std::vector<double> level(size_t(harmonics) + 1);
+    for (int k = 1; k <= harmonics; k++) level[size_t(k)] = amplitude(k, k * f0, 0.0);
+    for (uint32_t seed = 0; seed < 12; seed++) {
+        for (int k = 1; k <= harmonics; k++) sign[size_t(k)] = noise(9 + seed, uint32_t(k)) < 0.0 ? -1.0 : 1.0;
+        double peak = 0.0;
+        for (int i = 0; i < period; i++) {
+            double v = 0.0;
+            for (int k = 1; k <= harmonics; k++) v += sign[size_t(k)] * level[size_t(k)] * partial(k, size_t(i));
+            peak = std::max(peak, std::fabs(v));
+        }
+        if (best.empty() || peak < bestPeak) {
+            best = sign;
+            bestPeak = peak;
+        }
+    }
+    sign = best;
     for (size_t i = 0; i < n; i++) {
-        double t = double(std::min(i, attackFrames)) / rate;
-        double phase = kTwoPi * double(i % size_t(period)) / period;
+        // The amplitudes move during the attack, a few times a period.
+        if (i <= attackFrames && i % 16 == 0) {
+            double t = double(i) / rate;
+            for (int k = 1; k <= harmonics; k++) level[size_t(k)] = amplitude(k, k * f0, t);
+        }
         double v = 0.0;
-        for (int k = 1; k <= harmonics; k++) v += amplitude(k, k * f0, t) * std::sin(k * phase);
+        for (int k = 1; k <= harmonics; k++) v += sign[size_t(k)] * level[size_t(k)] * partial(k, i % size_t(period));
         s.data[i] = v;
     }
+    // Cosine partials: a note cut short at any point of its cycle leaves
+    // no offset on average (with sines every cut note would lean the same
+    // way). Their signs are scattered so that they never all peak at once,
+    // and a two-millisecond fade-in keeps the start from clicking.
+    taper(s.data, rate, 0.002, 0.0);
     return s;
 }
 
@@ -148,7 +179,14 @@ Sound detunedSaws(uint32_t seed, double pitch, double rate, double loopSeconds,
             if (k % 2 == 1) a *= 1.0 + squareMix;
             double phase = kTwoPi * (0.5 + 0.5 * noise(seed + uint32_t(v), uint32_t(k)));
             double w = kTwoPi * f / rate;
-            for (size_t i = 0; i < n; i++) s.data[i] += a * std::sin(w * double(i) + phase);
+            // A rotating phasor instead of a sine per frame, renormalised
+            // every period of the loop's length so that it cannot drift.
+            std::complex<double> z = std::polar(a, phase), turn = std::polar(1.0, w);
+            for (size_t i = 0; i < n; i++) {
+                s.data[i] += z.imag();
+                z *= turn;
+                if (i % 4096 == 4095) z = std::polar(a, w * double(i + 1) + phase);
+            }
         }
     }
     return s;
@@ -158,7 +196,7 @@ Sound detunedSaws(uint32_t seed, double pitch, double rate, double loopSeconds,
 
 double noise(uint32_t seed, uint32_t index)
 {
-    uint32_t h = assetgen::mixBits(index * 0x9E3779B9u + assetgen::mixBits(seed + 0x51ED270Bu));
+    uint32_t h = mixBits(index * 0x9E3779B9u + mixBits(seed + 0x51ED270Bu));
     return double(h) / 2147483648.0 - 1.0;
 }
 
@@ -173,7 +211,7 @@ Sound kick()
         double t = double(i) / s.rate;
         double f = 44.0 + 120.0 * std::exp(-t / 0.03) + 60.0 * std::exp(-t / 0.004);
         phase += kTwoPi * f / s.rate;
-        double body = std::sin(phase) * std::exp(-t / 0.22);
+        double body = std::sin(phase) * std::exp(-t / 0.26);
         double tick = click(noise(1, uint32_t(i))) * std::exp(-t / 0.003);
         s.data.push_back(std::tanh(1.6 * body) + 0.35 * tick);
     }
@@ -265,27 +303,35 @@ Sound riser()
     return s;
 }
 
-Sound bass()
+Sound bass(double pitch, double maxFreq)
 {
-    // Around C-2; a sawtooth whose low-pass closes quickly after the attack.
+    // A sawtooth whose low-pass closes quickly after the attack, over a
+    // strong fundamental for weight below 100 Hz.
     auto amplitude = [](int k, double f, double t) {
-        double cutoff = 380.0 + 2200.0 * std::exp(-t / 0.05);
-        double a = lowPassGain(f, cutoff, 0.8) / k;
-        if (k == 1) a += 0.7;  // sub weight
+        double cutoff = 520.0 + 900.0 * std::exp(-t / 0.04);
+        double a = lowPassGain(f, cutoff, 0.6) / k;
+        if (k == 1) a += 0.8;  // sub weight
         return a;
     };
-    return harmonicTone(674, 44100.0, 0.3, 8, 9000.0, amplitude);
+    int period = int(std::lround(44100.0 / pitch));
+    return harmonicTone(period, 44100.0, 0.3, 8, maxFreq, amplitude);
 }
 
-Sound pad()
+Sound pad(double pitch, double maxFreq)
 {
-    return detunedSaws(20, 261.6255653, 22050.0, 2.0, {-14.0, -6.0, 0.0, 7.0, 15.0},
-                       1800.0, 8000.0, 0.0);
+    return detunedSaws(20, pitch, 44100.0, 2.0, {-14.0, -6.0, 0.0, 7.0, 15.0},
+                       1100.0, std::min(maxFreq, 10000.0), 0.0);
 }
 
-Sound lead()
+Sound lead(double pitch, double maxFreq)
 {
-    return detunedSaws(30, 523.2511306, 44100.0, 1.0, {-6.0, 5.0}, 2400.0, 9000.0, 0.6);
+    return detunedSaws(30, pitch, 44100.0, 1.0, {-6.0, 5.0}, 3200.0, maxFreq, 0.6);
+}
+
+Sound inverted(Sound sound)
+{
+    for (double& v : sound.data) v = -v;
+    return sound;
 }
 
 Sound pluck()
@@ -306,6 +352,21 @@ Sound pluck()
     return s;
 }
 
+void removeOffset(Sound& sound)
+{
+    if (sound.data.empty()) return;
+    double mean = 0.0;
+    for (double v : sound.data) mean += v;
+    mean /= double(sound.data.size());
+    // The offset is taken off in proportion to the magnitude, so that the
+    // silent ends stay silent.
+    double weight = 0.0;
+    for (double v : sound.data) weight += std::fabs(v);
+    if (weight <= 0.0) return;
+    double total = mean * double(sound.data.size());
+    for (double& v : sound.data) v -= total * std::fabs(v) / weight;
+}
+
 std::vector<int16_t> quantise(const Sound& sound, double peak)
 {
     double largest = 0.0;
@@ -320,4 +381,4 @@ std::vector<int16_t> quantise(const Sound& sound, double peak)
     return out;
 }
 
-}  // namespace synth
+}  // namespace assetgen

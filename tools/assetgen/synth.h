@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace synth {
+namespace assetgen {
 
 // A synthesised sample. `pitch` is the frequency in Hz that the sample
 // sounds at when played at `rate` (0 for unpitched drums and noises).
@@ -30,13 +30,20 @@ Sound openHat();
 Sound crash();
 Sound tom();
 Sound riser();
-Sound bass();
-Sound pad();
+// Pitched voices at `pitch` Hz whose partials stay below `maxFreq` Hz.
+Sound bass(double pitch, double maxFreq);
+Sound pad(double pitch, double maxFreq);
+Sound lead(double pitch, double maxFreq);
 Sound pluck();
-Sound lead();
+
+// The same sound upside down.
+Sound inverted(Sound sound);
+
+// Takes the mean off a one-shot sound, so that it adds no DC to the mix.
+void removeOffset(Sound& sound);
 
 // Scales `sound` so that its largest magnitude is `peak` (of full scale)
 // and rounds it to 16-bit integers.
 std::vector<int16_t> quantise(const Sound& sound, double peak);
 
-}  // namespace synth
+}  // namespace assetgen

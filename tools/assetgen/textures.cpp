@@ -18,7 +18,6 @@ void setOpaque(Image& img, int x, int y, Colour c)
     p[3] = 1.0f;
 }
 
-const double kPi = 3.14159265358979323846;
 
 struct Dir {
     double x, y, z;

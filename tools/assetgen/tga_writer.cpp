@@ -1,7 +1,6 @@
 #include "tga_writer.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace assetgen {
 
@@ -36,19 +35,6 @@ std::vector<uint8_t> encodeTGA(const Image& image)
         }
     }
     return out;
-}
-
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::printf("assetgen: cannot create '%s'\n", path.c_str());
-        return false;
-    }
-    const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
-    const bool ok = (std::fclose(f) == 0) && written == bytes.size();
-    if (!ok) std::printf("assetgen: cannot write '%s'\n", path.c_str());
-    return ok;
 }
 
 }  // namespace assetgen

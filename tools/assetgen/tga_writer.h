@@ -30,7 +30,4 @@ uint8_t quantise(float value);
 // green, red and, for 32 bits, alpha.
 std::vector<uint8_t> encodeTGA(const Image& image);
 
-// Writes `bytes` to `path`; false (after printing why) if that fails.
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
-
 }  // namespace assetgen

@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cmath>
 
+namespace assetgen {
+
 namespace {
 
 struct Out {
@@ -194,3 +196,5 @@ void tuneSample(XmSample& sample, double rate)
     sample.relativeNote = int8_t(note);
     sample.finetune = int8_t(fine);
 }
+
+}  // namespace assetgen

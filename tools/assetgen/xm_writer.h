@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace assetgen {
+
 // One row of one channel. Zero in a field means "empty".
 struct XmCell {
     uint8_t note = 0;        // 1..96 (1 = C-0, 49 = C-4), 97 = key off
@@ -73,3 +75,5 @@ std::vector<uint8_t> encodeXm(const XmModule& module);
 // Semitone offset and finetune that make a sample recorded at `rate` frames
 // per second play at that rate for the note C-4.
 void tuneSample(XmSample& sample, double rate);
+
+}  // namespace assetgen

@@ -1,0 +1,293 @@
+// The video export of vorne-capture, checked from outside as a user would:
+// ffprobe's view of the file, its decoded frames and sound, and what is
+// left on disk when something goes wrong.
+#include "support/child.h"
+#include "support/files.h"
+
+#include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.hpp>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const int kRate = 48000;
+
+// Every name in a directory, hidden ones included.
+std::vector<std::string> entries(const TempDir& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.path().c_str())) {
+        while (dirent* entry = readdir(d))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+ChildResult capture(const std::vector<std::string>& args, const std::vector<std::string>& env = {})
+{
+    std::vector<std::string> argv = {VORNE_CAPTURE_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram(VORNE_SOURCE_DIR, argv, env, true);
+}
+
+// Standard output of a shell command, as bytes.
+std::string commandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// ffprobe's key=value lines for one stream ("v:0" or "a:0").
+std::map<std::string, std::string> probe(const std::string& file, const std::string& stream)
+{
+    std::istringstream lines(commandOutput(
+        "ffprobe -v error -select_streams " + stream +
+        " -count_frames -show_entries stream=codec_name,width,height,r_frame_rate,nb_read_frames,"
+        "channels,sample_rate,duration -of default=noprint_wrappers=1 '" + file + "'"));
+    std::map<std::string, std::string> values;
+    std::string line;
+    while (std::getline(lines, line))
+        if (size_t eq = line.find('='); eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    return values;
+}
+
+std::string decodedFrames(const std::string& file)
+{
+    return commandOutput("ffmpeg -v error -i '" + file + "' -map 0:v -f rawvideo -pix_fmt rgb24 -");
+}
+
+std::vector<float> decodedAudio(const std::string& file)
+{
+    std::string bytes = commandOutput("ffmpeg -v error -i '" + file + "' -map 0:a -f f32le -ac 2 -ar 48000 -");
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+// libopenmpt's own rendering of the show's music, stereo frames first..end-1.
+std::vector<float> musicBetween(long first, long end)
+{
+    std::ifstream in(VORNE_SOURCE_DIR "/data/music.xm", std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    openmpt::module mod(bytes);
+    mod.set_repeat_count(0);
+    std::vector<float> all(static_cast<size_t>(end) * 2);
+    size_t done = 0;
+    while (done < static_cast<size_t>(end)) {
+        size_t n = mod.read_interleaved_stereo(kRate, std::min<size_t>(4096, end - done), &all[done * 2]);
+        if (n == 0) break;
+        done += n;
+    }
+    return std::vector<float>(all.begin() + first * 2, all.end());
+}
+
+// Loudness every 10 ms, both channels together.
+std::vector<double> envelope(const std::vector<float>& audio)
+{
+    const size_t window = kRate / 100;
+    std::vector<double> rms;
+    for (size_t start = 0; (start + window) * 2 <= audio.size(); start += window) {
+        double sum = 0;
+        for (size_t i = start * 2; i < (start + window) * 2; i++) sum += double(audio[i]) * audio[i];
+        rms.push_back(std::sqrt(sum / (window * 2)));
+    }
+    return rms;
+}
+
+double correlation(const std::vector<double>& a, const std::vector<double>& b, int lag)
+{
+    double ab = 0, aa = 0, bb = 0, ma = 0, mb = 0;
+    int n = 0;
+    for (size_t i = 0; i < a.size(); i++) {
+        long j = long(i) + lag;
+        if (j < 0 || j >= long(b.size())) continue;
+        ma += a[i], mb += b[j], n++;
+    }
+    ma /= n, mb /= n;
+    for (size_t i = 0; i < a.size(); i++) {
+        long j = long(i) + lag;
+        if (j < 0 || j >= long(b.size())) continue;
+        ab += (a[i] - ma) * (b[j] - mb), aa += (a[i] - ma) * (a[i] - ma), bb += (b[j] - mb) * (b[j] - mb);
+    }
+    return ab / std::sqrt(aa * bb + 1e-30);
+}
+
+std::vector<double> asDouble(const std::vector<float>& v) { return std::vector<double>(v.begin(), v.end()); }
+
+// Two seconds around the white flash at 7.0 s.
+const std::vector<std::string> kShortExport = {"--size", "160x100", "--fps", "30", "--from", "6", "--to", "8"};
+
+ChildResult exportShort(const std::string& file)
+{
+    std::vector<std::string> args = {"--video", file};
+    args.insert(args.end(), kShortExport.begin(), kShortExport.end());
+    return capture(args);
+}
+
+TEST(VideoExport, ShortExportHasH264AndAacOfTheRightShapeAndTheMusicOfItsRange)
+{
+    TempDir dir("vorne-video");
+    std::string file = dir.path() + "/short.mp4";
+    ChildResult run = exportShort(file);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"short.mp4"}) << "a temporary file was left";
+
+    auto video = probe(file, "v:0");
+    EXPECT_EQ(video["codec_name"], "h264");
+    EXPECT_EQ(video["width"], "160");
+    EXPECT_EQ(video["height"], "100");
+    EXPECT_EQ(video["r_frame_rate"], "30/1");
+    EXPECT_EQ(video["nb_read_frames"], "60");
+    auto audio = probe(file, "a:0");
+    EXPECT_EQ(audio["codec_name"], "aac");
+    EXPECT_EQ(audio["channels"], "2");
+    EXPECT_EQ(audio["sample_rate"], "48000");
+    EXPECT_NEAR(std::atof(audio["duration"].c_str()), 2.0, 0.03);
+
+    // The flash armed at 7.0 s is frame 30 of a video that starts at 6.0 s.
+    std::string frames = decodedFrames(file);
+    const size_t frameBytes = 160 * 100 * 3;
+    ASSERT_EQ(frames.size(), 60 * frameBytes);
+    auto mean = [&](int k) {
+        double sum = 0;
+        for (size_t i = k * frameBytes; i < (k + 1) * frameBytes; i++) sum += (unsigned char)frames[i];
+        return sum / frameBytes;
+    };
+    EXPECT_GT(mean(30), 150);
+    EXPECT_GT(mean(30), mean(29) + 60);
+
+    // The sound is libopenmpt's render of 6.0 to 8.0 s: same loudness over
+    // time at no offset, and the same waveform within what AAC changes.
+    std::vector<float> decoded = decodedAudio(file);
+    std::vector<float> reference = musicBetween(6 * kRate, 8 * kRate);
+    ASSERT_NEAR(double(decoded.size()), double(reference.size()), 2 * 1024.0);
+    decoded.resize(std::min(decoded.size(), reference.size()));
+    reference.resize(decoded.size());
+    std::vector<double> a = envelope(decoded), b = envelope(reference);
+    double referenceLevel = 0;
+    for (double x : b) referenceLevel = std::max(referenceLevel, x);
+    ASSERT_GT(referenceLevel, 0.01) << "the music should be playing at 6 to 8 s";
+    int bestLag = 0;
+    for (int lag = -5; lag <= 5; lag++)
+        if (correlation(a, b, lag) > correlation(a, b, bestLag)) bestLag = lag;
+    EXPECT_EQ(bestLag, 0) << "the sound is shifted by about " << bestLag * 10 << " ms";
+    EXPECT_GT(correlation(a, b, 0), 0.95);
+    EXPECT_GT(correlation(asDouble(decoded), asDouble(reference), 0), 0.9);
+}
+
+TEST(VideoExport, TwoExportsDecodeToTheSameFrames)
+{
+    TempDir dir("vorne-video");
+    std::string first = dir.path() + "/first.mp4", second = dir.path() + "/second.mp4";
+    ASSERT_EQ(exportShort(first).status, 0);
+    ASSERT_EQ(exportShort(second).status, 0);
+    std::string a = decodedFrames(first), b = decodedFrames(second);
+    ASSERT_EQ(a.size(), 60u * 160 * 100 * 3);
+    EXPECT_TRUE(a == b) << "the decoded frames differ between runs";
+}
+
+TEST(VideoExport, ErrorsEndWithStatus2AndLeaveNoFile)
+{
+    TempDir dir("vorne-video"), fakeBin("vorne-fake-bin");
+    // An ffmpeg that fails at once, as one would on a full disk.
+    std::string fake = fakeBin.path() + "/ffmpeg";
+    writeFile(fake, "#!/bin/sh\nexit 1\n");
+    chmod(fake.c_str(), 0755);
+    std::string file = dir.path() + "/show.mp4";
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--video", file, "--preset", "480p24"}, {}, "unknown preset"},
+        {{"--video", file, "--from", "9", "--to", "8"}, {}, "nothing to render"},
+        {{"--video", file, "--to", "1000"}, {}, "bad time"},
+        {{"--video", file, "--size", "161x100"}, {}, "even width and height"},
+        {{"--video", dir.path() + "/show.avi"}, {}, "must end in .mp4"},
+        {{"--video", file, "--at", "1"}, {}, "not a video"},
+        {{"--video", file, "--profile"}, {}, "separate runs"},
+        {{"--preset", "720p30", "--at", "1", "--out", dir.path()}, {}, "--preset belongs to --video"},
+        {{"--video", dir.path() + "/missing/show.mp4", "--to", "1"}, {}, "cannot write"},
+        {{"--video", file, "--to", "1"}, {"PATH=/nonexistent"}, "ffmpeg not found"},
+        {{"--video", file, "--to", "1"}, {"PATH=" + fakeBin.path()}, "ffmpeg failed"},
+    };
+    for (const Case& c : cases) {
+        ChildResult run = capture(c.args, c.env);
+        std::string shown = c.message + ":";
+        for (const std::string& a : c.args) shown += " " + a;
+        EXPECT_EQ(run.status, 2) << shown << "\n" << run.output;
+        EXPECT_NE(run.output.find("vorne-capture: "), std::string::npos) << shown;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << shown << "\n" << run.output;
+        EXPECT_TRUE(entries(dir).empty()) << shown << ": left " << entries(dir)[0];
+    }
+}
+
+// Starts an export of the whole show with its output thrown away.
+pid_t startLongExport(const std::string& file)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        if (chdir(VORNE_SOURCE_DIR) != 0) _exit(127);
+        execl(VORNE_CAPTURE_BINARY, VORNE_CAPTURE_BINARY, "--video", file.c_str(), "--size", "160x100", nullptr);
+        _exit(127);
+    }
+    return pid;
+}
+
+TEST(VideoExport, InterruptionLeavesNothingUnderTheNameOrBesideIt)
+{
+    for (int sig : {SIGINT, SIGTERM}) {
+        TempDir dir("vorne-video");
+        pid_t pid = startLongExport(dir.path() + "/show.mp4");
+        ASSERT_GT(pid, 0);
+        // Wait until ffmpeg has written into its temporary file.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        bool writing = false;
+        while (!writing && std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& name : entries(dir)) {
+                struct stat info;
+                if (stat((dir.path() + "/" + name).c_str(), &info) == 0 && info.st_size > 0) writing = true;
+            }
+            if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        kill(pid, sig);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(writing) << "the export never started writing";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+        std::vector<std::string> left = entries(dir);
+        EXPECT_TRUE(left.empty()) << "signal " << sig << " left " << left[0];
+    }
+}
+
+}  // namespace

@@ -1,0 +1,331 @@
+#include "capture/encoder.h"
+
+#include "capture/soundtrack.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const int ringSize = 4;  // frames rendered ahead of the encoder
+
+// State shared by the render thread, the two feeding threads and the
+// clean-up that signals and exit run.
+struct Encoder {
+    EncoderSettings settings;
+    size_t frameBytes = 0;
+    std::vector<unsigned char> ring[ringSize];
+    std::mutex lock;
+    std::condition_variable changed;
+    long queued = 0;         // frames handed over by the render thread
+    long written = 0;        // frames the video thread has written
+    bool inputEnded = false; // no more frames will come
+    bool broken = false;     // a pipe to ffmpeg failed
+    int feedersRunning = 0;
+    int videoFd = -1, audioFd = -1;
+    pid_t ffmpeg = -1;
+    char temporary[4096] = "";  // the file ffmpeg writes; empty once renamed or removed
+};
+// Never destroyed: a fatal error may end the process while the feeding
+// threads still hold it.
+Encoder& encoder = *new Encoder;
+
+// Async-signal-safe: stops ffmpeg and removes its unfinished file.
+void discardOutput()
+{
+    if (encoder.ffmpeg > 0) {
+        kill(encoder.ffmpeg, SIGKILL);
+        waitpid(encoder.ffmpeg, nullptr, 0);
+        encoder.ffmpeg = -1;
+    }
+    if (encoder.temporary[0]) unlink(encoder.temporary);
+    encoder.temporary[0] = '\0';
+}
+
+void onSignal(int sig)
+{
+    discardOutput();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void installCleanup()
+{
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    std::atexit(discardOutput);
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    // A write to an ffmpeg that died fails with EPIPE instead of killing us.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+bool writeAll(int fd, const void* data, size_t bytes)
+{
+    const char* p = static_cast<const char*>(data);
+    while (bytes > 0) {
+        ssize_t n = write(fd, p, bytes);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        bytes -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes one frame with its rows in reverse order: top-down, as the raw
+// video input expects them.
+bool writeFlipped(int fd, const unsigned char* rgb)
+{
+    const size_t rowBytes = static_cast<size_t>(encoder.settings.width) * 3;
+    const int rowsPerCall = 256;
+    iovec rows[rowsPerCall];
+    int y = encoder.settings.height - 1;
+    while (y >= 0) {
+        int count = 0;
+        for (; count < rowsPerCall && y >= 0; count++, y--)
+            rows[count] = {const_cast<unsigned char*>(rgb + y * rowBytes), rowBytes};
+        size_t total = rowBytes * count;
+        ssize_t n = writev(fd, rows, count);
+        if (n < 0 && errno == EINTR) n = 0;
+        if (n < 0) return false;
+        if (static_cast<size_t>(n) < total) {
+            // A short write: finish this batch byte by byte from where it stopped.
+            size_t done = static_cast<size_t>(n);
+            for (int i = 0; i < count; i++) {
+                if (done >= rowBytes) {
+                    done -= rowBytes;
+                    continue;
+                }
+                const unsigned char* row = static_cast<const unsigned char*>(rows[i].iov_base);
+                if (!writeAll(fd, row + done, rowBytes - done)) return false;
+                done = 0;
+            }
+        }
+    }
+    return true;
+}
+
+void feederDone(bool ok)
+{
+    std::lock_guard<std::mutex> guard(encoder.lock);
+    if (!ok) encoder.broken = true;
+    encoder.feedersRunning--;
+    encoder.changed.notify_all();
+}
+
+void feedVideo()
+{
+    bool ok = true;
+    for (;;) {
+        std::unique_lock<std::mutex> guard(encoder.lock);
+        encoder.changed.wait(guard, [] {
+            return encoder.written < encoder.queued || encoder.inputEnded || encoder.broken;
+        });
+        if (encoder.written == encoder.queued || encoder.broken) break;
+        const unsigned char* frame = encoder.ring[encoder.written % ringSize].data();
+        guard.unlock();
+        ok = writeFlipped(encoder.videoFd, frame);
+        guard.lock();
+        if (!ok) break;
+        encoder.written++;
+        encoder.changed.notify_all();
+    }
+    close(encoder.videoFd);
+    feederDone(ok);
+}
+
+void feedAudio()
+{
+    const std::vector<float>& audio = encoder.settings.audio;
+    bool ok = writeAll(encoder.audioFd, audio.data(), audio.size() * sizeof(float));
+    close(encoder.audioFd);
+    feederDone(ok);
+}
+
+std::vector<std::string> ffmpegArguments(const std::string& program)
+{
+    const EncoderSettings& s = encoder.settings;
+    return {program, "-hide_banner", "-loglevel", "error", "-nostats",
+            "-f", "rawvideo", "-pix_fmt", "rgb24",
+            "-video_size", std::to_string(s.width) + "x" + std::to_string(s.height),
+            "-framerate", std::to_string(s.fps), "-i", "pipe:0",
+            "-f", "f32le", "-ar", std::to_string(soundtrackRate), "-ac", "2", "-i", "pipe:3",
+            "-map", "0:v", "-map", "1:a",
+            "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
+            "-c:a", "aac", "-b:a", "192k",
+            "-movflags", "+faststart", "-f", "mp4", "-y", encoder.temporary};
+}
+
+// The child gets the video pipe as standard input and the audio pipe as
+// descriptor 3; it runs in a process group of its own, so that Ctrl+C
+// reaches only us and we decide what happens to its file.
+bool spawnFfmpeg(const std::string& program, std::string& error)
+{
+    int video[2], audio[2];
+    if (pipe2(video, O_CLOEXEC) != 0 || pipe2(audio, O_CLOEXEC) != 0) {
+        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    std::vector<std::string> args = ffmpegArguments(program);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        dup2(video[0], STDIN_FILENO);
+        if (audio[0] == 3) fcntl(3, F_SETFD, 0);
+        else dup2(audio[0], 3);
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, STDOUT_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(video[0]);
+    close(audio[0]);
+    if (pid < 0) {
+        close(video[1]);
+        close(audio[1]);
+        error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
+        return false;
+    }
+    encoder.ffmpeg = pid;
+    encoder.videoFd = video[1];
+    encoder.audioFd = audio[1];
+    return true;
+}
+
+// A hidden file beside the output, so that the final rename stays on one
+// file system; readable as the output would have been.
+bool makeTemporary(const std::string& output, std::string& error)
+{
+    size_t slash = output.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : output.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? output : output.substr(slash + 1);
+    std::string pattern = dir + "." + base + ".XXXXXX";
+    if (pattern.size() >= sizeof encoder.temporary) {
+        error = "cannot write '" + output + "': the name is too long";
+        return false;
+    }
+    std::strcpy(encoder.temporary, pattern.c_str());
+    int fd = mkstemp(encoder.temporary);
+    if (fd < 0) {
+        encoder.temporary[0] = '\0';
+        error = "cannot write '" + output + "': " + std::strerror(errno);
+        return false;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    return true;
+}
+
+}  // namespace
+
+std::string findInPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t colon = dirs.find(':', start);
+        std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+        struct stat info;
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return "";
+}
+
+bool startEncoder(EncoderSettings settings, std::string& error)
+{
+    std::string program = findInPath("ffmpeg");
+    if (program.empty()) {
+        error = "ffmpeg not found in PATH (on Debian: apt-get install ffmpeg)";
+        return false;
+    }
+    installCleanup();
+    encoder.settings = std::move(settings);
+    encoder.frameBytes = static_cast<size_t>(encoder.settings.width) * encoder.settings.height * 3;
+    for (auto& buffer : encoder.ring) buffer.resize(encoder.frameBytes);
+    if (!makeTemporary(encoder.settings.output, error)) return false;
+    if (!spawnFfmpeg(program, error)) {
+        discardOutput();
+        return false;
+    }
+    // Detached: an exit in the middle (a fatal error while rendering) must
+    // not wait for them; the clean-up at exit kills ffmpeg, which ends them.
+    encoder.feedersRunning = 2;
+    std::thread(feedVideo).detach();
+    std::thread(feedAudio).detach();
+    return true;
+}
+
+unsigned char* nextFrameBuffer()
+{
+    std::unique_lock<std::mutex> guard(encoder.lock);
+    encoder.changed.wait(guard, [] { return encoder.queued - encoder.written < ringSize || encoder.broken; });
+    if (encoder.broken) return nullptr;
+    return encoder.ring[encoder.queued % ringSize].data();
+}
+
+void queueFrame()
+{
+    std::lock_guard<std::mutex> guard(encoder.lock);
+    encoder.queued++;
+    encoder.changed.notify_all();
+}
+
+bool finishEncoder(std::string& error)
+{
+    bool broken;
+    {
+        std::unique_lock<std::mutex> guard(encoder.lock);
+        encoder.inputEnded = true;
+        encoder.changed.notify_all();
+        encoder.changed.wait(guard, [] { return encoder.feedersRunning == 0; });
+        broken = encoder.broken;
+    }
+    int status = 0;
+    pid_t pid = encoder.ffmpeg;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    encoder.ffmpeg = -1;
+    bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!ok || broken) {
+        discardOutput();
+        error = WIFEXITED(status) && WEXITSTATUS(status) == 127
+                    ? "cannot run ffmpeg"
+                    : "ffmpeg failed; no video written";
+        return false;
+    }
+    if (rename(encoder.temporary, encoder.settings.output.c_str()) != 0) {
+        error = "cannot write '" + encoder.settings.output + "': " + std::strerror(errno);
+        discardOutput();
+        return false;
+    }
+    encoder.temporary[0] = '\0';
+    return true;
+}

@@ -1,0 +1,33 @@
+// Hands frames and the sound track to Debian's ffmpeg through pipes, which
+// encodes them into an MP4 (H.264 yuv420p, AAC) while the next frames
+// render. The file appears under its name only when it is complete: until
+// then ffmpeg writes a hidden temporary file beside it, which every failure,
+// exit and SIGINT/SIGTERM removes again.
+#pragma once
+#include <string>
+#include <vector>
+
+struct EncoderSettings {
+    std::string output;        // the MP4 to write
+    int width = 0, height = 0; // pixels, even
+    int fps = 30;              // frames per second
+    std::vector<float> audio;  // interleaved stereo at soundtrackRate, the whole track
+};
+
+// Finds ffmpeg in PATH, creates the temporary file and starts ffmpeg and
+// the threads that feed it. Returns false with a reason if any of it fails.
+bool startEncoder(EncoderSettings settings, std::string& error);
+
+// A free frame buffer of width * height * 3 bytes, RGB rows bottom-up as GL
+// reads them (the encoder flips them); waits while every buffer is queued.
+// Null if the encoder has failed.
+unsigned char* nextFrameBuffer();
+// Queues the buffer that nextFrameBuffer returned last.
+void queueFrame();
+
+// Ends the input, waits for ffmpeg and moves the file to its name. Returns
+// false with a reason (and no file left) if anything went wrong.
+bool finishEncoder(std::string& error);
+
+// The full path of the ffmpeg program found in PATH, or empty.
+std::string findInPath(const std::string& program);

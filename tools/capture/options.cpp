@@ -1,0 +1,160 @@
+#include "capture/options.h"
+
+#include "core/show.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+const char* usage =
+    "usage: vorne-capture [--size WxH] [--fps N] --at SECONDS[,SECONDS...] --out DIR [--sheet FILE.png]\n"
+    "       vorne-capture --video FILE.mp4 [--preset 720p30|1080p60] [--size WxH] [--fps N]\n"
+    "                     [--from SECONDS] [--to SECONDS]\n"
+    "       vorne-capture --profile [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n";
+
+void usageError(const std::string& message)
+{
+    std::fprintf(stderr, "vorne-capture: %s\n%s", message.c_str(), usage);
+    std::exit(2);
+}
+
+void fatal(const std::string& message)
+{
+    std::fprintf(stderr, "vorne-capture: %s\n", message.c_str());
+    std::exit(2);
+}
+
+namespace {
+
+const double latestTime = 999;  // seconds: the show ends at 170, stills after it are allowed
+
+long parseInt(const std::string& text, long lo, long hi, const char* what)
+{
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || value < lo || value > hi)
+        usageError(std::string("bad ") + what + " '" + text + "' (expected " +
+                   std::to_string(lo) + " to " + std::to_string(hi) + ")");
+    return value;
+}
+
+double parseSeconds(const std::string& text)
+{
+    char* end = nullptr;
+    double t = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(t) || t < 0 || t > latestTime)
+        usageError("bad time '" + text + "' (expected seconds from 0 to 999)");
+    return t;
+}
+
+void parseSize(const std::string& text, Options& options)
+{
+    size_t x = text.find('x');
+    if (x == std::string::npos) usageError("bad size '" + text + "' (expected WxH, e.g. 640x400)");
+    options.width = parseInt(text.substr(0, x), 16, 8192, "width");
+    options.height = parseInt(text.substr(x + 1), 16, 8192, "height");
+}
+
+void parseTimes(const std::string& text, Options& options)
+{
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        options.times.push_back(parseSeconds(
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+}
+
+void applyPreset(const std::string& name, Options& options)
+{
+    if (name == "720p30") {
+        options.width = 1280, options.height = 720, options.fps = 30;
+    } else if (name == "1080p60") {
+        options.width = 1920, options.height = 1080, options.fps = 60;
+    } else {
+        usageError("unknown preset '" + name + "' (expected 720p30 or 1080p60)");
+    }
+}
+
+bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+void checkVideo(const Options& options, bool sizeGiven)
+{
+    if (!options.times.empty() || !options.out.empty() || !options.sheet.empty())
+        usageError("--at, --out and --sheet make stills, not a video");
+    if (!endsWith(options.video, ".mp4")) usageError("the video file must end in .mp4");
+    // The encoder's 4:2:0 chroma needs even sizes.
+    if (sizeGiven && (options.width % 2 || options.height % 2))
+        usageError("a video needs an even width and height");
+}
+
+void checkRange(const Options& options)
+{
+    double to = options.to < 0 ? showLength : options.to;
+    if (to * options.fps - options.from * options.fps < 1)
+        usageError("nothing to render: --to must be at least one frame after --from");
+}
+
+}  // namespace
+
+Options parseArguments(int argc, char** argv)
+{
+    Options options;
+    std::string preset = "720p30";
+    bool sizeGiven = false, fpsGiven = false, rangeGiven = false, presetGiven = false, profile = false;
+    int sizeW = 0, sizeH = 0, fps = 0;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::printf("%s", usage);
+            std::exit(0);
+        }
+        if (arg == "--profile") {
+            profile = true;
+            continue;
+        }
+        if (i + 1 >= argc) usageError("missing value after '" + arg + "'");
+        std::string value = argv[++i];
+        if (arg == "--size") {
+            parseSize(value, options);
+            sizeGiven = true, sizeW = options.width, sizeH = options.height;
+        } else if (arg == "--fps") {
+            fps = parseInt(value, 1, 1000, "frame rate");
+            fpsGiven = true;
+        } else if (arg == "--at") parseTimes(value, options);
+        else if (arg == "--out") options.out = value;
+        else if (arg == "--sheet") options.sheet = value;
+        else if (arg == "--video") options.video = value;
+        else if (arg == "--preset") preset = value, presetGiven = true;
+        else if (arg == "--from") options.from = parseSeconds(value), rangeGiven = true;
+        else if (arg == "--to") options.to = parseSeconds(value), rangeGiven = true;
+        else usageError("unknown option '" + arg + "'");
+    }
+    if (!options.video.empty() && profile) usageError("--video and --profile are separate runs");
+    if (!options.video.empty()) {
+        options.mode = Mode::Video;
+        applyPreset(preset, options);  // --size and --fps override the preset's values
+    } else if (presetGiven) {
+        usageError("--preset belongs to --video");
+    } else if (profile) {
+        options.mode = Mode::Profile;
+    } else {
+        if (rangeGiven) usageError("--from and --to belong to --video or --profile");
+        if (options.times.empty()) usageError("no frame times given (--at)");
+        if (options.out.empty()) usageError("no output directory given (--out)");
+    }
+    if (sizeGiven) options.width = sizeW, options.height = sizeH;
+    if (fpsGiven) options.fps = fps;
+    if (options.mode == Mode::Video) checkVideo(options, sizeGiven);
+    if (options.mode == Mode::Profile && (!options.times.empty() || !options.out.empty()))
+        usageError("--at and --out make stills, not a profile");
+    if (options.mode != Mode::Stills) checkRange(options);
+    return options;
+}

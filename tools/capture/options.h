@@ -1,0 +1,32 @@
+// The command line of vorne-capture: which of its three jobs to do (still
+// frames, a video, a frame profile) and how.
+#pragma once
+#include <string>
+#include <vector>
+
+enum class Mode { Stills, Video, Profile };
+
+struct Options {
+    Mode mode = Mode::Stills;
+    int width = 640;             // pixels, 16..8192
+    int height = 400;            // pixels, 16..8192
+    int fps = 30;                // frames per second of show time, 1..1000
+    std::vector<double> times;   // stills: seconds, as requested
+    std::string out;             // stills: directory
+    std::string sheet;           // stills: contact-sheet PNG, empty for none
+    std::string video;           // video: the file to write
+    double from = 0;             // video and profile: first second
+    double to = -1;              // video and profile: end second; < 0 for the show's end
+};
+
+extern const char* usage;
+
+// Reads argv; a wrong argument ends the process with a message, the usage
+// and status 2.
+Options parseArguments(int argc, char** argv);
+
+// Prints "vorne-capture: MESSAGE" and the usage on standard error and exits
+// with status 2.
+[[noreturn]] void usageError(const std::string& message);
+// Prints "vorne-capture: MESSAGE" on standard error and exits with status 2.
+[[noreturn]] void fatal(const std::string& message);

@@ -1,0 +1,86 @@
+#include "capture/player.h"
+
+#include "base/gl.h"
+#include "core/startup.h"
+#include "core/timeline.h"
+
+#include <GL/freeglut.h>
+
+#include <cmath>
+
+namespace {
+
+struct Player {
+    int width = 0, height = 0;
+    int fps = 30;
+    long frame = 0;          // the frame being played
+    FrameHooks hooks;
+    bool swapped = false;
+};
+Player player;
+
+// Frame k is k / fps seconds past an origin well away from second 0 (which
+// the clock reserves for "no reading yet"). Integer microseconds: no drift.
+void readVirtualClock(long& seconds, long& microseconds)
+{
+    const long origin = 1000000;
+    long long us = player.frame * 1000000LL / player.fps;
+    seconds = origin + static_cast<long>(us / 1000000);
+    microseconds = static_cast<long>(us % 1000000);
+}
+
+void swapWithHooks()
+{
+    if (player.hooks.beforeSwap) player.hooks.beforeSwap();
+    player.swapped = true;
+    glutSwapBuffers();
+}
+
+}  // namespace
+
+void openShow(int width, int height, int fps)
+{
+    player.width = width, player.height = height, player.fps = fps;
+    char name[] = "vorne-capture";
+    char* argv[] = {name, nullptr};
+    int argc = 1;
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(width, height);
+    glutCreateWindow("win");
+    GLenum result = glewInit();
+    if (result != GLEW_OK) FAIL("GLEW Error: %s\n", glewGetErrorString(result));
+    glutDisplayFunc([] {});
+    glutReshapeFunc(reshape);
+    for (int i = 0; i < 10; i++) glutMainLoopEvent();
+    reshape(width, height);
+    initWindowState();
+
+    NOSOUND = true;
+    setTimeSource(readVirtualClock);
+    frameSwap = swapWithHooks;
+    player.frame = 0;
+    demo_init();
+}
+
+bool playFrame(long frame, const FrameHooks& hooks)
+{
+    player.frame = frame;
+    player.hooks = hooks;
+    player.swapped = false;
+    demo_loop();
+    glutMainLoopEvent();
+    return player.swapped;
+}
+
+void readPixels(bool front, unsigned char* rgb)
+{
+    glReadBuffer(front ? GL_FRONT : GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, player.width, player.height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+}
+
+long frameAt(double seconds, int fps)
+{
+    return static_cast<long>(std::ceil(seconds * fps - 1e-6));
+}

@@ -1,0 +1,27 @@
+// Plays the show in a window of its own against a virtual clock: frame k
+// happens at exactly k / fps seconds of show time, whatever the real time.
+#pragma once
+#include <vector>
+
+// Opens the window at the given size, starts GL and loads the show without
+// sound. Every run of the same frames draws the same pixels.
+void openShow(int width, int height, int fps);
+
+// Hooks around one frame: `beforeSwap` runs when the frame has been drawn,
+// just before the buffers are swapped (not at all in frames that draw
+// nothing).
+struct FrameHooks {
+    void (*beforeSwap)() = nullptr;
+};
+
+// Plays frame `frame` (numbered from 0 at show time 0; frames must come in
+// order). Returns whether it drew and swapped.
+bool playFrame(long frame, const FrameHooks& hooks = {});
+
+// Reads the picture of the frame just played: from the back buffer inside
+// beforeSwap, from the front buffer after a frame that drew nothing. Rows
+// come bottom-up as GL stores them, RGB, three bytes a pixel, no padding.
+void readPixels(bool front, unsigned char* rgb);
+
+// The first frame at or after `seconds` of show time.
+long frameAt(double seconds, int fps);

@@ -1,0 +1,128 @@
+#include "capture/profile.h"
+
+#include "capture/player.h"
+#include "capture/progress.h"
+#include "base/gl.h"
+#include "core/fade.h"
+#include "core/show.h"
+#include "core/timeline.h"
+#include "scenes/interference.h"
+#include "scenes/metaballs.h"
+#include "scenes/planes.h"
+#include "scenes/stripes.h"
+#include "scenes/volumes.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace {
+
+struct NamedFunction {
+    void (*func)();
+    const char* name;
+};
+
+// Every function that the timeline runs, for the rows' names.
+const NamedFunction functionNames[] = {
+    {fadeIn, "fadeIn"}, {fadeOut, "fadeOut"}, {fadeToWhite, "fadeToWhite"},
+    {fadeFromWhite, "fadeFromWhite"}, {fadeStrobo, "fadeStrobo"},
+    {volumes_render, "volumes_render"}, {meta_render, "meta_render"}, {meta_blur, "meta_blur"},
+    {inter_water_render, "inter_water_render"}, {inter_tunnel_render, "inter_tunnel_render"},
+    {nelk_render, "nelk_render"}, {nelk_blur, "nelk_blur"},
+    {alpha_render, "alpha_render"}, {alpha_render2, "alpha_render2"},
+};
+
+const char* nameOf(void (*func)())
+{
+    for (const NamedFunction& f : functionNames)
+        if (f.func == func) return f.name;
+    return "(unnamed)";
+}
+
+double secondsOf(clockid_t clock)
+{
+    timespec t;
+    clock_gettime(clock, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+struct Samples {
+    std::vector<double> cpu;    // ms
+    std::vector<double> frame;  // ms
+};
+
+struct Profile {
+    double programStart = 0;       // monotonic seconds
+    double frameStartWall = 0, frameStartCpu = 0;
+    double cpuMs = 0, frameMs = 0;  // of the frame just played
+    double firstFrameMs = -1;       // program start to the end of the first frame
+};
+Profile profile;
+
+// Runs just before the swap: the GL calls of the frame have been issued.
+void measureBeforeSwap()
+{
+    profile.cpuMs = (secondsOf(CLOCK_THREAD_CPUTIME_ID) - profile.frameStartCpu) * 1000;
+    glFinish();
+    double now = secondsOf(CLOCK_MONOTONIC);
+    profile.frameMs = (now - profile.frameStartWall) * 1000;
+    if (profile.firstFrameMs < 0) profile.firstFrameMs = (now - profile.programStart) * 1000;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    size_t index = static_cast<size_t>(p * (values.size() - 1) + 0.5);
+    return values[index];
+}
+
+// Rows in the order the timeline first runs each function.
+void printTable(const std::map<void (*)(), Samples>& samples)
+{
+    std::printf("%-20s %7s %11s %8s %13s %10s\n", "function", "frames", "cpu median", "cpu p95",
+                "frame median", "frame p95");
+    std::vector<void (*)()> order;
+    for (const Event& e : eventList)
+        if (e.func && samples.count(e.func) &&
+            std::find(order.begin(), order.end(), e.func) == order.end())
+            order.push_back(e.func);
+    for (void (*func)() : order) {
+        const Samples& s = samples.at(func);
+        std::printf("%-20s %7zu %11.2f %8.2f %13.2f %10.2f\n", nameOf(func), s.cpu.size(),
+                    percentile(s.cpu, 0.5), percentile(s.cpu, 0.95), percentile(s.frame, 0.5),
+                    percentile(s.frame, 0.95));
+    }
+}
+
+}  // namespace
+
+void markProgramStart() { profile.programStart = secondsOf(CLOCK_MONOTONIC); }
+
+void runProfile(long first, long end, int width, int height, int fps)
+{
+    openShow(width, height, fps);
+    std::map<void (*)(), Samples> samples;
+    FrameHooks hooks;
+    hooks.beforeSwap = measureBeforeSwap;
+    startProgress(end);
+    for (long frame = 0; frame < end; frame++) {
+        profile.frameStartWall = secondsOf(CLOCK_MONOTONIC);
+        profile.frameStartCpu = secondsOf(CLOCK_THREAD_CPUTIME_ID);
+        bool drawn = playFrame(frame, hooks);
+        if (drawn && frame >= first) {
+            Samples& s = samples[eventFunc];
+            s.cpu.push_back(profile.cpuMs);
+            s.frame.push_back(profile.frameMs);
+        }
+        reportProgress(frame + 1);
+    }
+    endProgress();
+    std::printf("frame profile: %dx%d, %d fps, frames %ld to %ld; times in ms\n", width, height, fps,
+                first, end - 1);
+    std::printf("start to first frame: %.1f ms\n", profile.firstFrameMs);
+    printTable(samples);
+}
