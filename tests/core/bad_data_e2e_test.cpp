@@ -142,7 +142,10 @@ bool onlyLoadingReport(const std::string& lines)
 {
     std::istringstream in(lines);
     std::string line;
-    static const std::regex report("[A-Za-z][^\n]*[0-9]+[^\n]*");
+    static const std::regex report(
+        "calculating polygon adjacency|"
+        "edges [0-9]+ interior edges [0-9]+ boundary edges [0-9]+|"
+        "edges shared by more than 2 triangles: [0-9]+");
     while (std::getline(in, line))
         if (!std::regex_match(line, report)) return false;
     return true;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -160,6 +161,31 @@ TEST_F(FrameFaults, AfterAStallDueEntriesComeOneFrameEach)
     }
     EXPECT_EQ(eventIndex, 34);  // caught up: the next entry is 64.0
     EXPECT_EQ(swaps, taken + 1);
+}
+
+bool allBlack(const std::vector<uint8_t>& rgba)
+{
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        if (rgba[i] | rgba[i + 1] | rgba[i + 2]) return false;
+    return true;
+}
+
+// The fade-out begun at 117.0 s runs into the scene of 121.0 s; a stall to
+// 122.5 s ends it in one frame, at full black, and the next frame shows the
+// scene without any overlay.
+TEST_F(FrameFaults, AStallEndsARunningFadeInOneFrame)
+{
+    frameAt(0.0);
+    for (int i = 1; eventIndex < 60; i++) frameAt(116.9 + i * 0.001);
+    frameAt(117.01);  // the fade-out
+    frameAt(117.02);  // its scene
+    ASSERT_EQ(eventIndex, 62);
+    frameAt(122.5);   // the next scene, after a stall longer than the fade
+    ASSERT_EQ(eventIndex, 63);
+    EXPECT_TRUE(allBlack(testgl::readBack()));
+    frameAt(122.52);
+    EXPECT_FALSE(allBlack(testgl::readBack()));
+    expectSaneState("after the fade");
 }
 
 TEST_F(FrameFaults, ABackwardStepNeitherTakesNorUndoesAnEntry)

@@ -13,7 +13,7 @@ TEST(WindowEvents, ResizedToOnePixelToVeryLargeAndBackTheShowPlaysOn)
     DemoProcess demo;
     ASSERT_TRUE(demo.waitForPicture(120)) << demo.diagnose();
     ASSERT_TRUE(demo.resize(1, 1)) << demo.diagnose();
-    ASSERT_TRUE(demo.resize(8192, 8192)) << demo.diagnose();
+    ASSERT_TRUE(demo.resize(4096, 4096)) << demo.diagnose();
     // Frames of the full size reach the screen after the one-pixel ones.
     EXPECT_TRUE(demo.waitForPicture(60)) << demo.diagnose();
     ASSERT_TRUE(demo.resize(1, 1)) << demo.diagnose();

@@ -1,7 +1,7 @@
 // vorne-soak: plays the show offline against a virtual clock, past its end,
 // and reports the heap in use: at chosen moments, and for every scene the
-// change over its first period on screen and over all its later ones. A
-// per-frame path that leaks shows as growth in the later periods.
+// change within its first period on screen and within all its later ones. A
+// per-frame path that leaks shows as growth within the periods.
 //
 //   vorne-soak [--size WxH] [--fps N] [--until SECONDS] [--at SECONDS,...] [--passes N]
 //
@@ -117,7 +117,11 @@ const char* sceneName(void (*f)())
     return found == names.end() ? nullptr : found->second;
 }
 
-// Heap change of one scene over its periods on screen, in bytes.
+// A scene period is measured from the heap after its first few frames, so
+// that what a scene change makes the driver allocate or free is left out.
+constexpr long settleFrames = 3;
+
+// Heap change of one scene within its periods on screen, in bytes.
 struct SceneHeap {
     int periods = 0;
     long frames = 0;
@@ -153,34 +157,36 @@ void playPass(const Options& o, int pass)
     std::map<std::string, SceneHeap> scenes;
     std::vector<std::string> order;
     const char* current = nullptr;  // scene of the period being measured
+    long periodFrames = 0;          // frames of the current period so far
     size_t periodStart = 0, previous = heapInUse();
+    auto closePeriod = [&] {
+        if (!current) return;
+        SceneHeap& s = scenes[current];
+        long long change = periodFrames > settleFrames ? (long long)previous - (long long)periodStart : 0;
+        (s.periods++ == 0 ? s.first : s.later) += change;
+    };
     long last = std::lround(o.until * o.fps);
     for (virtualFrame = 0; virtualFrame <= last; virtualFrame++) {
         int entry = eventIndex;
         demo_loop();
         size_t heap = heapInUse();
         if (eventIndex != entry) {
-            // A new entry: the period before it ended with the frame before,
-            // and the new one starts from the heap as that frame left it.
-            if (current) {
-                SceneHeap& s = scenes[current];
-                (s.periods++ == 0 ? s.first : s.later) += (long long)previous - (long long)periodStart;
-            }
+            closePeriod();
             current = eventFunc ? sceneName(eventFunc) : nullptr;
             if (current && !scenes.count(current)) order.push_back(current);
-            periodStart = previous;
+            periodFrames = 0;
         }
-        if (current) scenes[current].frames++;
+        if (current) {
+            scenes[current].frames++;
+            if (++periodFrames == settleFrames) periodStart = heap;
+        }
         previous = heap;
         for (double t : o.at)
             if (virtualFrame == std::lround(t * o.fps))
                 std::printf("pass %d: heap in use at %.1f s: %zu bytes\n", pass, t, heap);
         glutMainLoopEvent();
     }
-    if (current) {
-        SceneHeap& s = scenes[current];
-        (s.periods++ == 0 ? s.first : s.later) += (long long)previous - (long long)periodStart;
-    }
+    closePeriod();
 
     std::printf("pass %d: %-20s %7s %7s %14s %14s\n", pass, "scene", "periods", "frames",
                 "first (bytes)", "later (bytes)");
