@@ -529,15 +529,21 @@ int Metaballs::ComputeGridVoxel(int x, int y, int z)
                                   : ComputeGridPointEnergy(x + static_cast<int>(cubeVertices[c][0]),
                                                            y + static_cast<int>(cubeVertices[c][1]),
                                                            z + static_cast<int>(cubeVertices[c][2]));
-        if (e[c] > threshold) caseIndex |= 1 << c;
+        caseIndex |= static_cast<int>(e[c] > threshold) << c;
     }
-    uint16_t edgeVertex[12];
-    std::fill(edgeVertex, edgeVertex + 12, uint16_t(0xFFFF));
     const int8_t* row = cubeTriangles[caseIndex];
-    for (int n = 0; row[n] != -1; n++) {
-        const int edge = row[n];
-        if (edgeVertex[edge] == 0xFFFF) edgeVertex[edge] = static_cast<uint16_t>(makeEdgeVertex(edge, base, x, y, z, e));
-        mesh->indices[batchIndices++] = edgeVertex[edge];
+    if (row[0] >= 0) {
+        // Batch vertex of each edge of this voxel, -1 until the edge is used.
+        int16_t edgeVertex[12];
+        std::fill(edgeVertex, edgeVertex + 12, int16_t(-1));
+        int32_t* out = mesh->indices + batchIndices;
+        int32_t* const first = out;
+        for (; *row >= 0; row++) {
+            const int edge = *row;
+            if (edgeVertex[edge] < 0) edgeVertex[edge] = static_cast<int16_t>(makeEdgeVertex(edge, base, x, y, z, e));
+            *out++ = edgeVertex[edge];
+        }
+        batchIndices += static_cast<int32_t>(out - first);
     }
     mesh->vertexCount = batchVertices;
     mesh->indexCount = batchIndices;
@@ -549,16 +555,19 @@ int Metaballs::ComputeGridVoxel(int x, int y, int z)
 // The vertex lies at t = (threshold - e_a) / (e_b - e_a) from the edge's
 // first corner a toward b. It is placed from corner a's world coordinates
 // (edges run toward increasing coordinates), so it depends on the edge
-// alone and the copy that a neighbour made serves as well.
+// alone and the copy that a neighbour made serves as well. A new vertex is
+// built in place and stored whole to both arrays, so the batch's copy never
+// waits on the partial stores that built it.
 int Metaballs::makeEdgeVertex(int edge, int base, int x, int y, int z, const float* e)
 {
     uint32_t& slot = edgeSlot[3 * base + edgeSlotOffset[edge]];
+    Vertex& target = mesh->vertices[batchVertices];
     if (slot == noVertex) {
         if (edgeVertexCount == edgeVertexCapacity) growEdgeVertices();
         const int a = cubeEdges[edge][0];
         const int b = cubeEdges[edge][1];
         const float t = (threshold - e[a]) / (e[b] - e[a]);
-        Vertex& v = edgeVertices[edgeVertexCount];
+        Vertex v;
         v.position.x = ConvertGridPointToWorldCoordinate(x + static_cast<int>(cubeVertices[a][0]));
         v.position.y = ConvertGridPointToWorldCoordinate(y + static_cast<int>(cubeVertices[a][1]));
         v.position.z = ConvertGridPointToWorldCoordinate(z + static_cast<int>(cubeVertices[a][2]));
@@ -569,9 +578,12 @@ int Metaballs::makeEdgeVertex(int edge, int base, int x, int y, int z, const flo
         default: v.position.z += along; break;
         }
         ComputeNormal(&v);
-        slot = edgeVertexCount++;
+        slot = edgeVertexCount;
+        edgeVertices[edgeVertexCount++] = v;
+        target = v;
+    } else {
+        target = edgeVertices[slot];
     }
-    mesh->vertices[batchVertices] = edgeVertices[slot];
     return batchVertices++;
 }
 
