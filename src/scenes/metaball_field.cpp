@@ -529,21 +529,15 @@ int Metaballs::ComputeGridVoxel(int x, int y, int z)
                                   : ComputeGridPointEnergy(x + static_cast<int>(cubeVertices[c][0]),
                                                            y + static_cast<int>(cubeVertices[c][1]),
                                                            z + static_cast<int>(cubeVertices[c][2]));
-        caseIndex |= static_cast<int>(e[c] > threshold) << c;
+        if (e[c] > threshold) caseIndex |= 1 << c;
     }
+    uint16_t edgeVertex[12];
+    std::fill(edgeVertex, edgeVertex + 12, uint16_t(0xFFFF));
     const int8_t* row = cubeTriangles[caseIndex];
-    if (row[0] >= 0) {
-        // Batch vertex of each edge of this voxel, -1 until the edge is used.
-        int16_t edgeVertex[12];
-        std::fill(edgeVertex, edgeVertex + 12, int16_t(-1));
-        int32_t* out = mesh->indices + batchIndices;
-        int32_t* const first = out;
-        for (; *row >= 0; row++) {
-            const int edge = *row;
-            if (edgeVertex[edge] < 0) edgeVertex[edge] = static_cast<int16_t>(makeEdgeVertex(edge, base, x, y, z, e));
-            *out++ = edgeVertex[edge];
-        }
-        batchIndices += static_cast<int32_t>(out - first);
+    for (int n = 0; row[n] != -1; n++) {
+        const int edge = row[n];
+        if (edgeVertex[edge] == 0xFFFF) edgeVertex[edge] = static_cast<uint16_t>(makeEdgeVertex(edge, base, x, y, z, e));
+        mesh->indices[batchIndices++] = edgeVertex[edge];
     }
     mesh->vertexCount = batchVertices;
     mesh->indexCount = batchIndices;
@@ -672,13 +666,35 @@ void Metaballs::polygoniseFrom(int x, int y, int z)
         if (voxelState[x + gridSize * (y + gridSize * z)] == 1) return;
         int caseIndex = ComputeGridVoxel(x, y, z);
         if (caseIndex == 255) continue;
-        AddNeighborsToList(caseIndex, x, y, z);
+        queueNeighbors(caseIndex, x, y, z);
         while (neighborCount > 0) {
             GridVoxel g = neighborList[--neighborCount];
-            AddNeighborsToList(ComputeGridVoxel(g.x, g.y, g.z), g.x, g.y, g.z);
+            queueNeighbors(ComputeGridVoxel(g.x, g.y, g.z), g.x, g.y, g.z);
         }
         return;
     }
+}
+
+inline void Metaballs::queueVoxel(int x, int y, int z, int index)
+{
+    if (voxelState[index] != 0) return;
+    if (neighborCount == neighborCapacity) growNeighborList();
+    neighborList[neighborCount++] = {x, y, z};
+    voxelState[index] = 2;
+}
+
+void Metaballs::queueNeighbors(int caseIndex, int x, int y, int z)
+{
+    const uint8_t bits = cubeNeighbors[caseIndex];
+    if (!bits) return;
+    const int row = gridSize, layer = gridSize * gridSize;
+    const int index = x + row * y + layer * z;
+    if (bits & 1) queueVoxel(x + 1, y, z, index + 1);
+    if (bits & 2) queueVoxel(x - 1, y, z, index - 1);
+    if (bits & 4) queueVoxel(x, y + 1, z, index + row);
+    if (bits & 8) queueVoxel(x, y - 1, z, index - row);
+    if (bits & 16) queueVoxel(x, y, z + 1, index + layer);
+    if (bits & 32) queueVoxel(x, y, z - 1, index - layer);
 }
 
 void Metaballs::render()

@@ -115,6 +115,11 @@ private:
     uint32_t edgeVertexCapacity = 0;    // allocated; doubles when full
 
     void flushBatch();
+    // Queues voxel (x, y, z), at `index` in voxelState, as AddNeighbor does.
+    void queueVoxel(int x, int y, int z, int index);
+    // AddNeighborsToList for the surface search, with the indices of the
+    // neighbours taken from the voxel's own.
+    void queueNeighbors(int caseIndex, int x, int y, int z);
     void growEdgeVertices();
     void growNeighborList();
     // Places a new vertex on the given edge of the voxel whose lowest corner
