@@ -125,6 +125,9 @@ private:
     // Places a new vertex on the given edge of the voxel whose lowest corner
     // is grid point `base`, copying it when a neighbour made it this frame.
     int makeEdgeVertex(int edge, int base, int x, int y, int z, const float* e);
+    // Makes the vertex on that edge for the frame: position, normal and
+    // texture coordinates, kept in edgeVertices.
+    const Vertex& placeEdgeVertex(int edge, int base, int x, int y, int z, const float* e);
     // Walks from voxel (x, y, z) toward smaller z to the surface and follows it.
     void polygoniseFrom(int x, int y, int z);
 };
