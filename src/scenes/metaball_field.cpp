@@ -546,33 +546,46 @@ int Metaballs::ComputeGridVoxel(int x, int y, int z)
     return caseIndex;
 }
 
+// Most edges were given their vertex by a neighbouring voxel already; that
+// copy stays inline in the voxel loop, and only a new vertex costs a call.
+inline int Metaballs::makeEdgeVertex(int edge, int base, int x, int y, int z, const float* e)
+{
+    const uint32_t slot = edgeSlot[3 * base + edgeSlotOffset[edge]];
+    Vertex& target = mesh->vertices[batchVertices];
+    if (slot == noVertex)
+        target = placeEdgeVertex(edge, base, x, y, z, e);
+    else
+        target = edgeVertices[slot];
+    return batchVertices++;
+}
+
 // The vertex lies at t = (threshold - e_a) / (e_b - e_a) from the edge's
 // first corner a toward b. It is placed from corner a's world coordinates
 // (edges run toward increasing coordinates), so it depends on the edge
-// alone and the copy that a neighbour made serves as well.
-int Metaballs::makeEdgeVertex(int edge, int base, int x, int y, int z, const float* e)
+// alone and the copy that a neighbour made serves as well. It is built in
+// place and stored whole, so the batch's copy never waits on the partial
+// stores that built it.
+const Vertex& Metaballs::placeEdgeVertex(int edge, int base, int x, int y, int z, const float* e)
 {
-    uint32_t& slot = edgeSlot[3 * base + edgeSlotOffset[edge]];
-    if (slot == noVertex) {
-        if (edgeVertexCount == edgeVertexCapacity) growEdgeVertices();
-        const int a = cubeEdges[edge][0];
-        const int b = cubeEdges[edge][1];
-        const float t = (threshold - e[a]) / (e[b] - e[a]);
-        Vertex& v = edgeVertices[edgeVertexCount];
-        v.position.x = ConvertGridPointToWorldCoordinate(x + static_cast<int>(cubeVertices[a][0]));
-        v.position.y = ConvertGridPointToWorldCoordinate(y + static_cast<int>(cubeVertices[a][1]));
-        v.position.z = ConvertGridPointToWorldCoordinate(z + static_cast<int>(cubeVertices[a][2]));
-        const float along = gridStep * t;
-        switch (edgeAxis[edge]) {
-        case 0: v.position.x += along; break;
-        case 1: v.position.y += along; break;
-        default: v.position.z += along; break;
-        }
-        ComputeNormal(&v);
-        slot = edgeVertexCount++;
+    if (edgeVertexCount == edgeVertexCapacity) growEdgeVertices();
+    const int a = cubeEdges[edge][0];
+    const int b = cubeEdges[edge][1];
+    const float t = (threshold - e[a]) / (e[b] - e[a]);
+    Vertex v;
+    v.position.x = ConvertGridPointToWorldCoordinate(x + static_cast<int>(cubeVertices[a][0]));
+    v.position.y = ConvertGridPointToWorldCoordinate(y + static_cast<int>(cubeVertices[a][1]));
+    v.position.z = ConvertGridPointToWorldCoordinate(z + static_cast<int>(cubeVertices[a][2]));
+    const float along = gridStep * t;
+    switch (edgeAxis[edge]) {
+    case 0: v.position.x += along; break;
+    case 1: v.position.y += along; break;
+    default: v.position.z += along; break;
     }
-    mesh->vertices[batchVertices] = edgeVertices[slot];
-    return batchVertices++;
+    ComputeNormal(&v);
+    edgeSlot[3 * base + edgeSlotOffset[edge]] = edgeVertexCount;
+    Vertex& stored = edgeVertices[edgeVertexCount++];
+    stored = v;
+    return stored;
 }
 
 void Metaballs::growEdgeVertices()
@@ -660,13 +673,35 @@ void Metaballs::polygoniseFrom(int x, int y, int z)
         if (voxelState[x + gridSize * (y + gridSize * z)] == 1) return;
         int caseIndex = ComputeGridVoxel(x, y, z);
         if (caseIndex == 255) continue;
-        AddNeighborsToList(caseIndex, x, y, z);
+        queueNeighbors(caseIndex, x, y, z);
         while (neighborCount > 0) {
             GridVoxel g = neighborList[--neighborCount];
-            AddNeighborsToList(ComputeGridVoxel(g.x, g.y, g.z), g.x, g.y, g.z);
+            queueNeighbors(ComputeGridVoxel(g.x, g.y, g.z), g.x, g.y, g.z);
         }
         return;
     }
+}
+
+inline void Metaballs::queueVoxel(int x, int y, int z, int index)
+{
+    if (voxelState[index] != 0) return;
+    if (neighborCount == neighborCapacity) growNeighborList();
+    neighborList[neighborCount++] = {x, y, z};
+    voxelState[index] = 2;
+}
+
+void Metaballs::queueNeighbors(int caseIndex, int x, int y, int z)
+{
+    const uint8_t bits = cubeNeighbors[caseIndex];
+    if (!bits) return;
+    const int row = gridSize, layer = gridSize * gridSize;
+    const int index = x + row * y + layer * z;
+    if (bits & 1) queueVoxel(x + 1, y, z, index + 1);
+    if (bits & 2) queueVoxel(x - 1, y, z, index - 1);
+    if (bits & 4) queueVoxel(x, y + 1, z, index + row);
+    if (bits & 8) queueVoxel(x, y - 1, z, index - row);
+    if (bits & 16) queueVoxel(x, y, z + 1, index + layer);
+    if (bits & 32) queueVoxel(x, y, z - 1, index - layer);
 }
 
 void Metaballs::render()

@@ -115,11 +115,19 @@ private:
     uint32_t edgeVertexCapacity = 0;    // allocated; doubles when full
 
     void flushBatch();
+    // Queues voxel (x, y, z), at `index` in voxelState, as AddNeighbor does.
+    void queueVoxel(int x, int y, int z, int index);
+    // AddNeighborsToList for the surface search, with the indices of the
+    // neighbours taken from the voxel's own.
+    void queueNeighbors(int caseIndex, int x, int y, int z);
     void growEdgeVertices();
     void growNeighborList();
     // Places a new vertex on the given edge of the voxel whose lowest corner
     // is grid point `base`, copying it when a neighbour made it this frame.
     int makeEdgeVertex(int edge, int base, int x, int y, int z, const float* e);
+    // Makes the vertex on that edge for the frame: position, normal and
+    // texture coordinates, kept in edgeVertices.
+    const Vertex& placeEdgeVertex(int edge, int base, int x, int y, int z, const float* e);
     // Walks from voxel (x, y, z) toward smaller z to the surface and follows it.
     void polygoniseFrom(int x, int y, int z);
 };
