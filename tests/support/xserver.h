@@ -15,7 +15,7 @@ public:
     const std::string& display() const { return display_; }
 
 private:
-    void start(const std::string& display);
+    void start();
     void stop();
 
     pid_t pid_ = -1;
