@@ -15,6 +15,9 @@ int main(int argc, char** argv)
     std::atexit(shutdown);
     initialize();
     std::memset(kbdBuffer, 0, sizeof kbdBuffer);
+    // The demo writes nothing on the machine it plays on: Mesa's shader
+    // cache in the user's home stays off unless the user asks for it.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
 
     // The toolkit gets a command line of its own, so toolkit options on the
     // real one (a display, a geometry) have no effect.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,8 +71,9 @@ std::vector<std::string> writesIn(const fs::path& dir, const std::string& prefix
     return writes;
 }
 
-// A copy of the program and its data, and an empty home directory, none of
-// them writable; removed with the object.
+// A copy of the program and its data that nobody may write, and an empty
+// home directory that the player may write, as a real user's home; removed
+// with the object.
 class ReadOnlyCopy {
 public:
     ReadOnlyCopy()
@@ -90,7 +92,9 @@ public:
             chmod(entry.path().c_str(), entry.is_directory() ? 0555 : 0444);
         chmod((root / "tree" / "vorne").c_str(), 0555);
         chmod((root / "tree").c_str(), 0555);
-        chmod((root / "home").c_str(), 0555);
+        // Root plays as an unprivileged user, whose home this is.
+        if (geteuid() == 0 && chown((root / "home").c_str(), 65534, 65534) != 0)
+            std::perror("chown of the test home");
     }
     ~ReadOnlyCopy()
     {

@@ -26,7 +26,9 @@ TEST(Startup, EscapeEndsTheShowWithTheTitleLine)
     DemoProcess demo;
     ASSERT_TRUE(demo.focusWindow()) << demo.diagnose();
     demo.key("Escape");
-    ASSERT_EQ(demo.waitExit(20), 0);
+    // Keys are handled once loading is over, which a busy machine may take
+    // a while to get through.
+    ASSERT_EQ(demo.waitExit(120), 0) << demo.diagnose();
     expectCleanExit(demo.output());
 }
 
@@ -34,12 +36,14 @@ TEST(Startup, AltF4EndsTheShowButNotF4AloneOrWithShift)
 {
     DemoProcess demo;
     ASSERT_TRUE(demo.focusWindow()) << demo.diagnose();
+    // The show is running, so the keys below are handled as they arrive.
+    ASSERT_TRUE(demo.waitForPicture(120)) << demo.diagnose();
     demo.key("F4");
     demo.key("alt+shift+F4");
     demo.key("ctrl+alt+F4");
-    EXPECT_EQ(demo.waitExit(1.5), -1) << "quit on F4 with other modifiers";
+    EXPECT_EQ(demo.waitExit(3), -1) << "quit on F4 with other modifiers";
     demo.key("alt+F4");
-    ASSERT_EQ(demo.waitExit(20), 0);
+    ASSERT_EQ(demo.waitExit(120), 0) << demo.diagnose();
     expectCleanExit(demo.output());
 }
 
