@@ -57,3 +57,28 @@ const Scene sceneList[sceneCount] = {
     {"stripes", nelk_load, nelk_exit},
     {"planes", alpha_load, alpha_exit},
 };
+
+namespace {
+
+struct NamedFunction {
+    void (*func)();
+    const char* name;
+};
+
+const NamedFunction functionNames[] = {
+    {fadeIn, "fadeIn"}, {fadeOut, "fadeOut"}, {fadeToWhite, "fadeToWhite"},
+    {fadeFromWhite, "fadeFromWhite"}, {fadeStrobo, "fadeStrobo"},
+    {volumes_render, "volumes_render"}, {meta_render, "meta_render"}, {meta_blur, "meta_blur"},
+    {inter_water_render, "inter_water_render"}, {inter_tunnel_render, "inter_tunnel_render"},
+    {nelk_render, "nelk_render"}, {nelk_blur, "nelk_blur"},
+    {alpha_render, "alpha_render"}, {alpha_render2, "alpha_render2"},
+};
+
+}  // namespace
+
+const char* eventFunctionName(void (*func)())
+{
+    for (const NamedFunction& f : functionNames)
+        if (f.func == func) return f.name;
+    return "(unnamed)";
+}

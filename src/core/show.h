@@ -13,6 +13,10 @@ constexpr int eventCount = 76;
 // Ascending by time; entries with equal times run in table order.
 extern const Event eventList[eventCount];
 
+// The name of a function the timeline runs ("meta_blur", "fadeStrobo"), for
+// profiles and messages; "(unnamed)" for any other.
+const char* eventFunctionName(void (*func)());
+
 // Time of the final entry, the end of the show, seconds.
 constexpr float showLength = 170.0f;
 

@@ -5,6 +5,7 @@
 #include "core/startup.h"
 #include "core/timeline.h"
 #include "support/gl_context.h"
+#include "support/show_fixture.h"
 
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
@@ -15,19 +16,6 @@
 #include <vector>
 
 namespace {
-
-long long fakeMicros = 0;
-
-void fakeClock(long& seconds, long& microseconds)
-{
-    const long long base = 1700000000LL * 1000000 + 654321;
-    long long t = base + fakeMicros;
-    seconds = static_cast<long>(t / 1000000);
-    microseconds = static_cast<long>(t % 1000000);
-}
-
-int swaps = 0;
-void countSwap() { swaps++; }
 
 // GL state that stays after a frame: matrices, current vertex values,
 // viewport, stack depths, and no error raised.
@@ -62,32 +50,8 @@ void expectSaneState(const std::string& when)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-// The show loaded as start-up loads it, without sound, at virtual time 0.
-class FrameFaults : public GLTest {
-protected:
-    void SetUp() override
-    {
-        GLTest::SetUp();
-        NOSOUND = true;
-        fakeMicros = 0;
-        setTimeSource(fakeClock);
-        frameSwap = countSwap;
-        swaps = 0;
-        demo_init();
-        while (glGetError() != GL_NO_ERROR) {}
-    }
-    void TearDown() override
-    {
-        reshape(testgl::windowWidth, testgl::windowHeight);
-        setTimeSource(nullptr);
-        frameSwap = glutSwapBuffers;
-    }
-    void frameAt(double seconds)
-    {
-        fakeMicros = std::llround(seconds * 1e6);
-        demo_loop();
-    }
-};
+// The show as start-up loads it, on the virtual clock.
+using FrameFaults = ShowTest;
 
 // Every function the timeline runs, in the state a frame gives it, under a
 // running fade, at window sizes from one pixel to the largest a window
@@ -145,7 +109,7 @@ TEST_F(FrameFaults, StallsAndABackwardClockNeitherStopNorBreakTheShow)
     }
     EXPECT_EQ(eventIndex, eventCount);
     EXPECT_EQ(eventFunc, nullptr);
-    EXPECT_EQ(swaps, drawn);
+    EXPECT_EQ(swaps(), drawn);
 }
 
 TEST_F(FrameFaults, AfterAStallDueEntriesComeOneFrameEach)
@@ -160,7 +124,7 @@ TEST_F(FrameFaults, AfterAStallDueEntriesComeOneFrameEach)
         ASSERT_LT(++taken, 100);
     }
     EXPECT_EQ(eventIndex, 34);  // caught up: the next entry is 64.0
-    EXPECT_EQ(swaps, taken + 1);
+    EXPECT_EQ(swaps(), taken + 1);
 }
 
 bool allBlack(const std::vector<uint8_t>& rgba)

@@ -10,6 +10,7 @@
 #include "scenes/stripes.h"
 #include "scenes/volumes.h"
 #include "support/gl_context.h"
+#include "support/show_fixture.h"
 
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>
@@ -30,33 +31,8 @@ void fakeClock(long& seconds, long& microseconds)
     microseconds = static_cast<long>(t % 1000000);
 }
 
-int swaps = 0;
-void countSwap() { swaps++; }
-
-// Loads the show as start-up does, without sound, at virtual time 0.
-class Timeline : public GLTest {
-protected:
-    void SetUp() override
-    {
-        GLTest::SetUp();
-        NOSOUND = true;
-        fakeMicros = 0;
-        setTimeSource(fakeClock);
-        frameSwap = countSwap;
-        swaps = 0;
-        demo_init();
-    }
-    void TearDown() override
-    {
-        setTimeSource(nullptr);
-        frameSwap = glutSwapBuffers;
-    }
-    void frameAt(double seconds)
-    {
-        fakeMicros = std::llround(seconds * 1e6);
-        demo_loop();
-    }
-};
+// The show as start-up loads it, on the virtual clock.
+using Timeline = ShowTest;
 
 bool isFadeTrigger(void (*f)())
 {
@@ -107,7 +83,7 @@ TEST_F(Timeline, FirstFrameTakesEntryZeroAndEachFrameOneEntry)
     EXPECT_EQ(eventIndex, 1);
     EXPECT_EQ(eventFunc, fadeIn);
     EXPECT_EQ(eventLength, 0.0f);
-    EXPECT_EQ(swaps, 1);
+    EXPECT_EQ(swaps(), 1);
     EXPECT_EQ(timer_current, 16);
     EXPECT_FLOAT_EQ(timer_delta, 0.016f);
 
@@ -118,7 +94,7 @@ TEST_F(Timeline, FirstFrameTakesEntryZeroAndEachFrameOneEntry)
 
     frameAt(6.999);
     EXPECT_EQ(eventIndex, 2);
-    EXPECT_EQ(swaps, 3);
+    EXPECT_EQ(swaps(), 3);
 }
 
 TEST_F(Timeline, StallTakesDueEntriesOneFrameEach)
@@ -150,13 +126,13 @@ TEST_F(Timeline, AfterTheEndNothingIsDrawnOrSwapped)
     }
     EXPECT_EQ(frames, eventCount);  // one entry per frame, even after a long stall
     EXPECT_EQ(eventFunc, nullptr);
-    EXPECT_EQ(swaps, eventCount - 1);
+    EXPECT_EQ(swaps(), eventCount - 1);
 
     // Mark the back buffer; frames after the end leave it alone.
     SR::clear(0.0f, 1.0f, 0.0f, 1.0f);
     for (int i = 0; i < 100; i++) frameAt(172.0 + i);
     EXPECT_EQ(eventIndex, eventCount);
-    EXPECT_EQ(swaps, eventCount - 1);
+    EXPECT_EQ(swaps(), eventCount - 1);
     EXPECT_EQ(timer_current, 271000);
     auto p = testgl::pixel(testgl::windowWidth / 2, testgl::windowHeight / 2);
     EXPECT_EQ(p[0], 0);

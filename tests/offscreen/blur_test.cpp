@@ -12,12 +12,8 @@ namespace {
 
 using testgl::windowHeight;
 using testgl::windowWidth;
-using Rgb = std::array<int, 3>;
-
-Rgb rgb(std::array<uint8_t, 4> p)
-{
-    return {p[0], p[1], p[2]};
-}
+using testgl::Rgb;
+using testgl::rgb;
 
 // The source colours of the picture's quadrants.
 const Rgb bottomLeft{200, 100, 40}, bottomRight{40, 220, 120};

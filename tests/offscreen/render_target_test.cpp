@@ -16,12 +16,8 @@ namespace {
 
 using testgl::windowHeight;
 using testgl::windowWidth;
-using Rgb = std::array<int, 3>;
-
-Rgb rgb(std::array<uint8_t, 4> p)
-{
-    return {p[0], p[1], p[2]};
-}
+using testgl::Rgb;
+using testgl::rgb;
 
 // An untextured rectangle in normalised device coordinates at depth z,
 // counter-clockwise so that culling keeps it.

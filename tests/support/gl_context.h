@@ -25,6 +25,10 @@ std::array<uint8_t, 4> pixel(int x, int y);
 // The whole back buffer, rows bottom first, RGBA.
 std::vector<uint8_t> readBack();
 
+// The red, green and blue of a pixel read back, as ints for comparisons.
+using Rgb = std::array<int, 3>;
+inline Rgb rgb(std::array<uint8_t, 4> p) { return {p[0], p[1], p[2]}; }
+
 // Pixels of the back buffer whose red + green + blue exceeds `threshold`.
 int litPixels(int threshold = 0);
 

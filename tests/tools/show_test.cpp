@@ -4,11 +4,6 @@
 // nothing more is drawn.
 #include "core/fade.h"
 #include "core/show.h"
-#include "scenes/interference.h"
-#include "scenes/metaballs.h"
-#include "scenes/planes.h"
-#include "scenes/stripes.h"
-#include "scenes/volumes.h"
 #include "support/child.h"
 
 #include <gtest/gtest.h>
@@ -27,26 +22,6 @@ namespace {
 
 constexpr int fps = 2;                     // every entry time is a multiple of 1 / fps
 constexpr int width = 160, height = 100;  // pixels
-
-struct NamedFunction {
-    void (*func)();
-    const char* name;
-};
-const NamedFunction names[] = {
-    {fadeIn, "fadeIn"}, {fadeOut, "fadeOut"}, {fadeToWhite, "fadeToWhite"},
-    {fadeFromWhite, "fadeFromWhite"}, {fadeStrobo, "fadeStrobo"},
-    {volumes_render, "volumes_render"}, {meta_render, "meta_render"}, {meta_blur, "meta_blur"},
-    {inter_water_render, "inter_water_render"}, {inter_tunnel_render, "inter_tunnel_render"},
-    {nelk_render, "nelk_render"}, {nelk_blur, "nelk_blur"},
-    {alpha_render, "alpha_render"}, {alpha_render2, "alpha_render2"},
-};
-
-std::string nameOf(void (*func)())
-{
-    for (const NamedFunction& f : names)
-        if (f.func == func) return f.name;
-    return "(unnamed)";
-}
 
 // The frames during which each entry is current: it is taken at the first
 // frame at or after its time, at most one entry per frame.
@@ -148,7 +123,7 @@ TEST(WholeShow, EveryEntryDrawsAPictureAndNothingIsDrawnAfter170Seconds)
         // A fade from black starts fully opaque: its trigger frame may be black.
         if (func == fadeIn) continue;
         EXPECT_GT(p.brightest(), blackLevel)
-            << "entry " << e.index << " (" << nameOf(func) << " at " << eventList[e.index].time
+            << "entry " << e.index << " (" << eventFunctionName(func) << " at " << eventList[e.index].time
             << " s) shows a black frame at " << double(frame) / fps << " s";
     }
 

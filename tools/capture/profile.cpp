@@ -3,14 +3,8 @@
 #include "capture/player.h"
 #include "capture/progress.h"
 #include "base/gl.h"
-#include "core/fade.h"
 #include "core/show.h"
 #include "core/timeline.h"
-#include "scenes/interference.h"
-#include "scenes/metaballs.h"
-#include "scenes/planes.h"
-#include "scenes/stripes.h"
-#include "scenes/volumes.h"
 
 #include <time.h>
 
@@ -20,28 +14,6 @@
 #include <vector>
 
 namespace {
-
-struct NamedFunction {
-    void (*func)();
-    const char* name;
-};
-
-// Every function that the timeline runs, for the rows' names.
-const NamedFunction functionNames[] = {
-    {fadeIn, "fadeIn"}, {fadeOut, "fadeOut"}, {fadeToWhite, "fadeToWhite"},
-    {fadeFromWhite, "fadeFromWhite"}, {fadeStrobo, "fadeStrobo"},
-    {volumes_render, "volumes_render"}, {meta_render, "meta_render"}, {meta_blur, "meta_blur"},
-    {inter_water_render, "inter_water_render"}, {inter_tunnel_render, "inter_tunnel_render"},
-    {nelk_render, "nelk_render"}, {nelk_blur, "nelk_blur"},
-    {alpha_render, "alpha_render"}, {alpha_render2, "alpha_render2"},
-};
-
-const char* nameOf(void (*func)())
-{
-    for (const NamedFunction& f : functionNames)
-        if (f.func == func) return f.name;
-    return "(unnamed)";
-}
 
 double secondsOf(clockid_t clock)
 {
@@ -92,7 +64,7 @@ void printTable(const std::map<void (*)(), Samples>& samples)
             order.push_back(e.func);
     for (void (*func)() : order) {
         const Samples& s = samples.at(func);
-        std::printf("%-20s %7zu %11.2f %8.2f %13.2f %10.2f\n", nameOf(func), s.cpu.size(),
+        std::printf("%-20s %7zu %11.2f %8.2f %13.2f %10.2f\n", eventFunctionName(func), s.cpu.size(),
                     percentile(s.cpu, 0.5), percentile(s.cpu, 0.95), percentile(s.frame, 0.5),
                     percentile(s.frame, 0.95));
     }

@@ -1,0 +1,14 @@
+// The show loaded as start-up loads it, without sound, and played against a
+// virtual wall clock: tests set the time of each frame themselves.
+#pragma once
+#include "support/gl_context.h"
+
+class ShowTest : public GLTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // One frame of the frame loop at `seconds` of virtual time.
+    void frameAt(double seconds);
+    // Buffer swaps since SetUp.
+    int swaps() const;
+};
