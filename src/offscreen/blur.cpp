@@ -1,7 +1,11 @@
 #include "offscreen/blur.h"
 
+#include "assets/render_state.h"
+#include "base/frame.h"
 #include "base/gl.h"
 #include "offscreen/quads.h"
+
+#include <cmath>
 
 namespace {
 
@@ -46,4 +50,15 @@ void renderBlur(int count, float spread, int width, int height)
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     popScreenSpace();
+}
+
+void showThroughPulsingBlur(RenderTarget& rt, float s)
+{
+    rt.bind();
+    glViewport(0, 0, static_cast<int>(screenWidth), static_cast<int>(screenHeight));
+    SR::clear(0.0f, 0.0f, 0.0f, 1.0f);
+    const int count = 1 + static_cast<int>(40.0f * std::fabs(std::sin(1.1f * s)));
+    const float spread = 0.01f + 0.05f * std::fabs(std::sin(std::cos(s)));
+    renderBlur(count, spread, rt.width, rt.height);
+    rt.end();
 }

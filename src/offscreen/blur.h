@@ -1,6 +1,7 @@
 // The pulsing zoom blur: fading, ever more magnified copies of a render
 // target's picture added over the whole viewport.
 #pragma once
+#include "offscreen/render_target.h"
 
 // Draws `count` layers sampling the bound rectangle texture of width x
 // height pixels. Layer k shows the part of the picture between k * spread
@@ -9,3 +10,9 @@
 // off and the matrices as found (GL_MODELVIEW selected). count <= 0 draws
 // nothing.
 void renderBlur(int count, float spread, int width, int height);
+
+// Shows the picture just drawn into `rt` on the window through the pulsing
+// blur of scene time s: binds the target, sets the window's viewport, clears
+// it, draws 1 + trunc(40 |sin 1.1 s|) layers spread by
+// 0.01 + 0.05 |sin(cos s)|, and switches rectangle texturing off again.
+void showThroughPulsingBlur(RenderTarget& rt, float s);

@@ -77,13 +77,7 @@ void meta_blur()
     glViewport(0, 0, rt.width, rt.height);
     rt.begin();
     meta_render();
-    rt.bind();
-    glViewport(0, 0, static_cast<int>(screenWidth), static_cast<int>(screenHeight));
-    SR::clear(0.0f, 0.0f, 0.0f, 1.0f);
-    const int count = 1 + static_cast<int>(40.0f * std::fabs(std::sin(1.1f * t)));
-    const float spread = 0.01f + 0.05f * std::fabs(std::sin(std::cos(t)));
-    renderBlur(count, spread, rt.width, rt.height);
-    rt.end();
+    showThroughPulsingBlur(rt, t);
 }
 
 // The materials, their textures and the render target live on.

@@ -138,14 +138,7 @@ void nelk_blur()
     glViewport(0, 0, rt.width, rt.height);
     rt.begin();
     nelk_render();
-    rt.bind();
-    glViewport(0, 0, static_cast<int>(screenWidth), static_cast<int>(screenHeight));
-    SR::clear(0.0f, 0.0f, 0.0f, 1.0f);
-    const float t = scene.timer;
-    const int count = 1 + static_cast<int>(40.0f * std::fabs(std::sin(1.1f * t)));
-    const float spread = 0.01f + 0.05f * std::fabs(std::sin(std::cos(t)));
-    renderBlur(count, spread, rt.width, rt.height);
-    rt.end();
+    showThroughPulsingBlur(rt, scene.timer);
 }
 
 void nelk_exit()
