@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"idFieldAndColourMap",
                    withColourMap(withId(header(1, 1, 24), {7, 7, 7}), 1, 32) + Bytes{1, 2, 3}, 1,
                    1, 24, {3, 2, 1}},
-        // Without a colour map (type 0) its specification is ignored.
+        // Without a colour map (type 0) the map length and depth in bytes 5-7 are ignored.
         DecodeCase{"mapSizeWithoutMap",
                    [] {
                        Bytes h = header(1, 1, 24);
