@@ -97,3 +97,22 @@ void initWindowState()
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
+
+void openOfflineWindow(const char* name, int width, int height)
+{
+    char program[64];
+    std::snprintf(program, sizeof program, "%s", name);
+    char* argv[] = {program, nullptr};
+    int argc = 1;
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(width, height);
+    glutCreateWindow("win");
+    GLenum result = glewInit();
+    if (result != GLEW_OK) FAIL("GLEW Error: %s\n", glewGetErrorString(result));
+    glutDisplayFunc([] {});
+    glutReshapeFunc(reshape);
+    for (int i = 0; i < 10; i++) glutMainLoopEvent();
+    reshape(width, height);
+    initWindowState();
+}

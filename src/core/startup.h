@@ -33,3 +33,10 @@ void idlefunc();
 // texturing with textures multiplied by the current colour. The demo, the
 // offline renderer and the test context all start from it.
 void initWindowState();
+
+// For the offline tools: opens a window of width x height pixels for a
+// program called `name` (no full screen, toolkit callbacks left empty but
+// reshape), loads the GL extensions, lets the window system settle, stores
+// the size and sets the window state as the demo does. A failure ends the
+// program through FAIL.
+void openOfflineWindow(const char* name, int width, int height);

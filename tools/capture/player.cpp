@@ -41,20 +41,7 @@ void swapWithHooks()
 void openShow(int width, int height, int fps)
 {
     player.width = width, player.height = height, player.fps = fps;
-    char name[] = "vorne-capture";
-    char* argv[] = {name, nullptr};
-    int argc = 1;
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(width, height);
-    glutCreateWindow("win");
-    GLenum result = glewInit();
-    if (result != GLEW_OK) FAIL("GLEW Error: %s\n", glewGetErrorString(result));
-    glutDisplayFunc([] {});
-    glutReshapeFunc(reshape);
-    for (int i = 0; i < 10; i++) glutMainLoopEvent();
-    reshape(width, height);
-    initWindowState();
+    openOfflineWindow("vorne-capture", width, height);
 
     NOSOUND = true;
     setTimeSource(readVirtualClock);

@@ -131,20 +131,7 @@ struct SceneHeap {
 
 void openWindow(const Options& o)
 {
-    char name[] = "vorne-soak";
-    char* argv[] = {name, nullptr};
-    int argc = 1;
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(o.width, o.height);
-    glutCreateWindow("win");
-    GLenum result = glewInit();
-    if (result != GLEW_OK) FAIL("GLEW Error: %s\n", glewGetErrorString(result));
-    glutDisplayFunc([] {});
-    glutReshapeFunc(reshape);
-    for (int i = 0; i < 10; i++) glutMainLoopEvent();
-    reshape(o.width, o.height);
-    initWindowState();
+    openOfflineWindow("vorne-soak", o.width, o.height);
 }
 
 // Plays one pass of the show from time zero to `until` and prints the heap
