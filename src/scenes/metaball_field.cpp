@@ -281,6 +281,7 @@ const int8_t Metaballs::cubeTriangles[256][16] = {
 };
 
 uint8_t Metaballs::cubeNeighbors[256];
+Metaballs::CaseRow Metaballs::caseRows[256];
 
 namespace {
 
@@ -347,6 +348,7 @@ Metaballs::Metaballs(MeshBase* target)
         ball.strength = 1.0f;
     }
     mesh->create(meshVertices, meshTriangles);
+    batchSlot = new uint32_t[meshVertices];
     buildTables();
 }
 
@@ -358,6 +360,8 @@ Metaballs::~Metaballs()
     delete[] voxelState;
     delete[] edgeSlot;
     delete[] edgeVertices;
+    delete[] gridCoordinate;
+    delete[] batchSlot;
 }
 
 // A face neighbour touches the surface when the four corners of the shared
@@ -372,6 +376,18 @@ void Metaballs::buildTables()
             if (corners != 0 && corners != faceMasks[f]) bits |= 1 << f;
         }
         cubeNeighbors[i] = bits;
+
+        CaseRow row = {};
+        int8_t local[12];
+        std::fill(local, local + 12, int8_t(-1));
+        for (const int8_t* edge = cubeTriangles[i]; *edge != -1; edge++) {
+            if (local[*edge] < 0) {
+                local[*edge] = static_cast<int8_t>(row.vertexCount);
+                row.edges[row.vertexCount++] = *edge;
+            }
+            row.local[row.indexCount++] = static_cast<uint8_t>(local[*edge]);
+        }
+        caseRows[i] = row;
     }
 }
 
@@ -386,6 +402,8 @@ void Metaballs::SetGridSize(int n)
     energyValid = new uint8_t[points];
     voxelState = new uint8_t[voxels];
     edgeSlot = new uint32_t[3 * points];
+    gridCoordinate = new float[n + 1];
+    for (int i = 0; i <= n; i++) gridCoordinate[i] = ConvertGridPointToWorldCoordinate(i);
     const int side = n + 1;
     for (int c = 0; c < 8; c++) {
         cornerOffset[c] = static_cast<int>(cubeVertices[c][0]) +
@@ -494,6 +512,51 @@ Vector Metaballs::BallColumns::gradientSum(Vector p) const
     return {sumLanes(nx), sumLanes(ny), sumLanes(nz)};
 }
 
+// Lane l of a register holds vertex l of a group of four; the sums of each
+// vertex are kept in four registers, ball b in register b mod 4, and added
+// pairwise at the end, as gradientSum adds its lanes.
+void Metaballs::BallColumns::normals(Vertex* vertices, int count) const
+{
+    for (int first = 0; first < count; first += 4) {
+        const int group = std::min(4, count - first);
+        Vertex* v = vertices + first;
+        Lanes px, py, pz;
+        for (int l = 0; l < 4; l++) {
+            const Vector& p = v[std::min(l, group - 1)].position;
+            px[l] = p.x;
+            py[l] = p.y;
+            pz[l] = p.z;
+        }
+        Lanes nx[4] = {}, ny[4] = {}, nz[4] = {};
+        for (int b = 0; b < this->count; b += 4) {
+            for (int r = 0; r < 4; r++) {
+                const Lanes dx = px - x[b + r];
+                const Lanes dy = py - y[b + r];
+                const Lanes dz = pz - z[b + r];
+                const Lanes r2 = dx * dx + dy * dy + dz * dz;
+                const Lanes f = 2.0f * strength[b + r] / (r2 * r2);
+                nx[r] += dx * f;
+                ny[r] += dy * f;
+                nz[r] += dz * f;
+            }
+        }
+        const Lanes gx = (nx[0] + nx[1]) + (nx[2] + nx[3]);
+        const Lanes gy = (ny[0] + ny[1]) + (ny[2] + ny[3]);
+        const Lanes gz = (nz[0] + nz[1]) + (nz[2] + nz[3]);
+        const Lanes len = __builtin_ia32_sqrtps(gx * gx + gy * gy + gz * gz);
+        const Lanes inv = 1.0f / len;
+        for (int l = 0; l < group; l++) {
+            Vertex& out = v[l];
+            if (len[l] == 0.0f)
+                out.normal = {1.0f, 0.0f, 0.0f};
+            else
+                out.normal = {gx[l] * inv[l], gy[l] * inv[l], gz[l] * inv[l]};
+            out.u = 0.5f * out.normal.x + 0.5f;
+            out.v = -0.5f * out.normal.y + 0.5f;
+        }
+    }
+}
+
 float Metaballs::ComputeEnergy(float x, float y, float z)
 {
     BallColumns now;
@@ -503,14 +566,17 @@ float Metaballs::ComputeEnergy(float x, float y, float z)
 
 float Metaballs::ComputeGridPointEnergy(int i, int j, int k)
 {
-    const int side = gridSize + 1;
-    const int index = i + side * (j + side * k);
+    const int index = i + (gridSize + 1) * (j + (gridSize + 1) * k);
     if (energyValid[index]) return energyCache[index];
+    return computeGridPoint(index, i, j, k);
+}
+
+__attribute__((noinline)) float Metaballs::computeGridPoint(int index, int i, int j, int k)
+{
     float energy = 0.0f;
-    if (i != 0 && j != 0 && k != 0 && i != gridSize && j != gridSize && k != gridSize) {
-        energy = frameBalls.field(ConvertGridPointToWorldCoordinate(i), ConvertGridPointToWorldCoordinate(j),
-                                  ConvertGridPointToWorldCoordinate(k));
-    }
+    const unsigned last = static_cast<unsigned>(gridSize);
+    if (unsigned(i - 1) < last - 1 && unsigned(j - 1) < last - 1 && unsigned(k - 1) < last - 1)
+        energy = frameBalls.field(gridCoordinate[i], gridCoordinate[j], gridCoordinate[k]);
     energyCache[index] = energy;
     energyValid[index] = 1;
     uint32_t* slots = edgeSlot + 3 * index;
@@ -520,72 +586,80 @@ float Metaballs::ComputeGridPointEnergy(int i, int j, int k)
 
 int Metaballs::ComputeGridVoxel(int x, int y, int z)
 {
+    const int caseIndex = polygoniseVoxel(x, y, z);
+    if (batchFilled != batchVertices) finishVertices();
+    return caseIndex;
+}
+
+int Metaballs::polygoniseVoxel(int x, int y, int z)
+{
     const int base = x + (gridSize + 1) * (y + (gridSize + 1) * z);
+    const float level = threshold;
     float e[8];
     int caseIndex = 0;
     for (int c = 0; c < 8; c++) {
         const int index = base + cornerOffset[c];
         e[c] = energyValid[index] ? energyCache[index]
-                                  : ComputeGridPointEnergy(x + static_cast<int>(cubeVertices[c][0]),
-                                                           y + static_cast<int>(cubeVertices[c][1]),
-                                                           z + static_cast<int>(cubeVertices[c][2]));
-        if (e[c] > threshold) caseIndex |= 1 << c;
+                                  : computeGridPoint(index, x + static_cast<int>(cubeVertices[c][0]),
+                                                     y + static_cast<int>(cubeVertices[c][1]),
+                                                     z + static_cast<int>(cubeVertices[c][2]));
+        caseIndex |= int(e[c] > level) << c;
     }
-    uint16_t edgeVertex[12];
-    std::fill(edgeVertex, edgeVertex + 12, uint16_t(0xFFFF));
-    const int8_t* row = cubeTriangles[caseIndex];
-    for (int n = 0; row[n] != -1; n++) {
-        const int edge = row[n];
-        if (edgeVertex[edge] == 0xFFFF) edgeVertex[edge] = static_cast<uint16_t>(makeEdgeVertex(edge, base, x, y, z, e));
-        mesh->indices[batchIndices++] = edgeVertex[edge];
-    }
-    mesh->vertexCount = batchVertices;
-    mesh->indexCount = batchIndices;
+    const CaseRow& row = caseRows[caseIndex];
+    if (row.indexCount) emitTriangles(row, base, x, y, z, e);
     voxelState[x + gridSize * (y + gridSize * z)] = 1;
     if (batchIndices > flushMark) flushBatch();
     return caseIndex;
 }
 
-// Most edges were given their vertex by a neighbouring voxel already; that
-// copy stays inline in the voxel loop, and only a new vertex costs a call.
-inline int Metaballs::makeEdgeVertex(int edge, int base, int x, int y, int z, const float* e)
+// Vertex k of the voxel is batch vertex batchVertices + k, as numbering the
+// edges in the order the row first uses them gives. A vertex that a
+// neighbouring voxel made this frame is named again; only a new one costs a
+// call. All 16 index entries are written: a batch starts a voxel with at
+// most 2969 indices, so they stay within the mesh's 3000.
+void Metaballs::emitTriangles(const CaseRow& row, int base, int x, int y, int z, const float* e)
 {
-    const uint32_t slot = edgeSlot[3 * base + edgeSlotOffset[edge]];
-    Vertex& target = mesh->vertices[batchVertices];
-    if (slot == noVertex)
-        target = placeEdgeVertex(edge, base, x, y, z, e);
-    else
-        target = edgeVertices[slot];
-    return batchVertices++;
+    const int first = batchVertices;
+    uint32_t* named = batchSlot + first;
+    uint32_t* slots = edgeSlot + 3 * base;
+    for (int k = 0; k < row.vertexCount; k++) {
+        const int edge = row.edges[k];
+        uint32_t& slot = slots[edgeSlotOffset[edge]];
+        if (slot == noVertex) slot = placeEdgeVertex(edge, x, y, z, e);
+        named[k] = slot;
+    }
+    int32_t* indices = mesh->indices + batchIndices;
+    for (int n = 0; n < 16; n++) indices[n] = first + row.local[n];
+    batchVertices = first + row.vertexCount;
+    batchIndices += row.indexCount;
 }
 
 // The vertex lies at t = (threshold - e_a) / (e_b - e_a) from the edge's
 // first corner a toward b. It is placed from corner a's world coordinates
 // (edges run toward increasing coordinates), so it depends on the edge
-// alone and the copy that a neighbour made serves as well. It is built in
-// place and stored whole, so the batch's copy never waits on the partial
-// stores that built it.
-const Vertex& Metaballs::placeEdgeVertex(int edge, int base, int x, int y, int z, const float* e)
+// alone and the copy that a neighbour made serves as well.
+uint32_t Metaballs::placeEdgeVertex(int edge, int x, int y, int z, const float* e)
 {
     if (edgeVertexCount == edgeVertexCapacity) growEdgeVertices();
     const int a = cubeEdges[edge][0];
     const int b = cubeEdges[edge][1];
     const float t = (threshold - e[a]) / (e[b] - e[a]);
-    Vertex v;
-    v.position.x = ConvertGridPointToWorldCoordinate(x + static_cast<int>(cubeVertices[a][0]));
-    v.position.y = ConvertGridPointToWorldCoordinate(y + static_cast<int>(cubeVertices[a][1]));
-    v.position.z = ConvertGridPointToWorldCoordinate(z + static_cast<int>(cubeVertices[a][2]));
-    const float along = gridStep * t;
-    switch (edgeAxis[edge]) {
-    case 0: v.position.x += along; break;
-    case 1: v.position.y += along; break;
-    default: v.position.z += along; break;
-    }
-    ComputeNormal(&v);
-    edgeSlot[3 * base + edgeSlotOffset[edge]] = edgeVertexCount;
-    Vertex& stored = edgeVertices[edgeVertexCount++];
-    stored = v;
-    return stored;
+    float p[3] = {gridCoordinate[x + static_cast<int>(cubeVertices[a][0])],
+                  gridCoordinate[y + static_cast<int>(cubeVertices[a][1])],
+                  gridCoordinate[z + static_cast<int>(cubeVertices[a][2])]};
+    p[edgeAxis[edge]] += gridStep * t;
+    edgeVertices[edgeVertexCount].position = {p[0], p[1], p[2]};
+    return edgeVertexCount++;
+}
+
+void Metaballs::finishVertices()
+{
+    frameBalls.normals(edgeVertices + normalsDone, static_cast<int>(edgeVertexCount - normalsDone));
+    normalsDone = edgeVertexCount;
+    for (int k = batchFilled; k < batchVertices; k++) mesh->vertices[k] = edgeVertices[batchSlot[k]];
+    batchFilled = batchVertices;
+    mesh->vertexCount = batchVertices;
+    mesh->indexCount = batchIndices;
 }
 
 void Metaballs::growEdgeVertices()
@@ -600,8 +674,9 @@ void Metaballs::growEdgeVertices()
 
 void Metaballs::flushBatch()
 {
+    finishVertices();
     mesh->render();
-    batchVertices = batchIndices = 0;
+    batchVertices = batchIndices = batchFilled = 0;
     mesh->vertexCount = mesh->indexCount = 0;
 }
 
@@ -655,8 +730,8 @@ float Metaballs::ConvertGridPointToWorldCoordinate(int i)
 void Metaballs::BeginFrame()
 {
     assert(gridSize > 0 && "SetGridSize comes first");
-    batchVertices = batchIndices = 0;
-    edgeVertexCount = 0;
+    batchVertices = batchIndices = batchFilled = 0;
+    edgeVertexCount = normalsDone = 0;
     mesh->vertexCount = mesh->indexCount = 0;
     const size_t side = static_cast<size_t>(gridSize) + 1;
     std::memset(energyValid, 0, side * side * side);
@@ -671,12 +746,12 @@ void Metaballs::polygoniseFrom(int x, int y, int z)
     for (;; z--) {
         assert(z >= 0);
         if (voxelState[x + gridSize * (y + gridSize * z)] == 1) return;
-        int caseIndex = ComputeGridVoxel(x, y, z);
+        int caseIndex = polygoniseVoxel(x, y, z);
         if (caseIndex == 255) continue;
         queueNeighbors(caseIndex, x, y, z);
         while (neighborCount > 0) {
             GridVoxel g = neighborList[--neighborCount];
-            queueNeighbors(ComputeGridVoxel(g.x, g.y, g.z), g.x, g.y, g.z);
+            queueNeighbors(polygoniseVoxel(g.x, g.y, g.z), g.x, g.y, g.z);
         }
         return;
     }
@@ -690,18 +765,39 @@ inline void Metaballs::queueVoxel(int x, int y, int z, int index)
     voxelState[index] = 2;
 }
 
+// Each of the six candidates is written to the top of the stack and kept
+// only when its bit is set and the voxel is untouched, so no branch depends
+// on the surface's shape. A candidate without its bit looks at the voxel's
+// own state, which is done, so it never reads outside the grid. Near a full
+// stack the plain pushes grow it as AddNeighbor does.
 void Metaballs::queueNeighbors(int caseIndex, int x, int y, int z)
 {
-    const uint8_t bits = cubeNeighbors[caseIndex];
+    const unsigned bits = cubeNeighbors[caseIndex];
     if (!bits) return;
     const int row = gridSize, layer = gridSize * gridSize;
     const int index = x + row * y + layer * z;
-    if (bits & 1) queueVoxel(x + 1, y, z, index + 1);
-    if (bits & 2) queueVoxel(x - 1, y, z, index - 1);
-    if (bits & 4) queueVoxel(x, y + 1, z, index + row);
-    if (bits & 8) queueVoxel(x, y - 1, z, index - row);
-    if (bits & 16) queueVoxel(x, y, z + 1, index + layer);
-    if (bits & 32) queueVoxel(x, y, z - 1, index - layer);
+    if (neighborCount + 6 > neighborCapacity) {
+        if (bits & 1) queueVoxel(x + 1, y, z, index + 1);
+        if (bits & 2) queueVoxel(x - 1, y, z, index - 1);
+        if (bits & 4) queueVoxel(x, y + 1, z, index + row);
+        if (bits & 8) queueVoxel(x, y - 1, z, index - row);
+        if (bits & 16) queueVoxel(x, y, z + 1, index + layer);
+        if (bits & 32) queueVoxel(x, y, z - 1, index - layer);
+        return;
+    }
+    const int step[6] = {1, -1, row, -row, layer, -layer};
+    const int move[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    GridVoxel* top = neighborList + neighborCount;
+    uint8_t* state = voxelState;
+    for (int d = 0; d < 6; d++) {
+        const unsigned wanted = (bits >> d) & 1u;
+        const int neighbor = index + (wanted ? step[d] : 0);
+        const unsigned queued = wanted & unsigned(state[neighbor] == 0);
+        *top = {x + move[d][0], y + move[d][1], z + move[d][2]};
+        top += queued;
+        state[neighbor] = static_cast<uint8_t>(state[neighbor] | (queued << 1));
+    }
+    neighborCount = static_cast<int32_t>(top - neighborList);
 }
 
 void Metaballs::render()
@@ -712,5 +808,6 @@ void Metaballs::render()
         polygoniseFrom(ConvertWorldCoordinateToGridPoint(p.x), ConvertWorldCoordinateToGridPoint(p.y),
                        ConvertWorldCoordinateToGridPoint(p.z));
     }
+    finishVertices();
     mesh->render();
 }

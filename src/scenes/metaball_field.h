@@ -98,12 +98,28 @@ private:
         void take(const Ball* balls, int ballCount);
         float field(float px, float py, float pz) const;
         Vector gradientSum(Vector p) const;
+        // ComputeNormal for `count` vertices at once, four to a register,
+        // with each vertex's sums in the same order as gradientSum's.
+        void normals(Vertex* vertices, int count) const;
     };
+
+    // One row of cubeTriangles as the voxel routine uses it: the edges that
+    // carry a vertex, in the order of their first use, and each index of the
+    // row as the number of its edge in that list. Entries past the row's
+    // indices are 0, so all 16 can be written at once.
+    struct CaseRow {
+        uint8_t vertexCount;  // distinct edges
+        uint8_t indexCount;   // 3 per triangle
+        int8_t edges[12];
+        uint8_t local[16];
+    };
+    static CaseRow caseRows[256];
 
     BallColumns frameBalls;      // the balls of the current frame
     int32_t cornerOffset[8] = {};  // grid point index offset of each voxel corner
     int32_t edgeSlotOffset[12] = {};  // edgeSlot entry of each voxel edge, from 3 * the lowest corner's index
     int8_t edgeAxis[12] = {};         // axis along which each edge runs: 0 x, 1 y, 2 z
+    float* gridCoordinate = nullptr;  // world coordinate of each grid index 0..N
     // Surface vertices shared between voxels: each vertex made this frame is
     // kept in edgeVertices, and per grid point, for its edges toward +x, +y
     // and +z, edgeSlot names the one on that edge. A grid point's three slots
@@ -113,7 +129,26 @@ private:
     Vertex* edgeVertices = nullptr;     // the frame's distinct surface vertices
     uint32_t edgeVertexCount = 0;       // in use this frame
     uint32_t edgeVertexCapacity = 0;    // allocated; doubles when full
+    // The surface search places a vertex at once but gives it its normal
+    // later, with all the others made since, where their long chains of
+    // divisions overlap; the batch's vertices are then copied into the mesh.
+    uint32_t normalsDone = 0;           // edgeVertices before this have normals
+    uint32_t* batchSlot = nullptr;      // per batch vertex, its edgeVertices entry
+    int32_t batchFilled = 0;            // batch vertices already copied into the mesh
 
+    // Polygonises one voxel into the batch, but leaves the new vertices
+    // without normals and the mesh's vertices unwritten until the batch is
+    // drawn or finishVertices is called. Returns the case index.
+    int polygoniseVoxel(int x, int y, int z);
+    // Gives the pending vertices their normals and writes the batch's
+    // vertices and counts into the mesh.
+    void finishVertices();
+
+    // Computes and caches the field at grid point (i, j, k), stored at
+    // `index`, and empties its edge slots.
+    float computeGridPoint(int index, int i, int j, int k);
+    // Writes the vertices and indices of a voxel whose case has triangles.
+    void emitTriangles(const CaseRow& row, int base, int x, int y, int z, const float* e);
     void flushBatch();
     // Queues voxel (x, y, z), at `index` in voxelState, as AddNeighbor does.
     void queueVoxel(int x, int y, int z, int index);
@@ -122,12 +157,9 @@ private:
     void queueNeighbors(int caseIndex, int x, int y, int z);
     void growEdgeVertices();
     void growNeighborList();
-    // Places a new vertex on the given edge of the voxel whose lowest corner
-    // is grid point `base`, copying it when a neighbour made it this frame.
-    int makeEdgeVertex(int edge, int base, int x, int y, int z, const float* e);
-    // Makes the vertex on that edge for the frame: position, normal and
-    // texture coordinates, kept in edgeVertices.
-    const Vertex& placeEdgeVertex(int edge, int base, int x, int y, int z, const float* e);
+    // Places the vertex on the given edge of voxel (x, y, z) for the frame
+    // in edgeVertices, its normal still to come. Returns its number there.
+    uint32_t placeEdgeVertex(int edge, int x, int y, int z, const float* e);
     // Walks from voxel (x, y, z) toward smaller z to the surface and follows it.
     void polygoniseFrom(int x, int y, int z);
 };
