@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 const float Metaballs::cubeVertices[8][3] = {
     {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1},
@@ -453,6 +454,9 @@ void Metaballs::BallColumns::take(const Ball* source, int ballCount)
         y[b] = real ? source[b].position.y : farAway;
         z[b] = real ? source[b].position.z : farAway;
         strength[b] = real ? source[b].strength : 0.0f;
+        const float values[5] = {x[b], y[b], z[b], strength[b], 2.0f * strength[b]};
+        for (int f = 0; f < 5; f++)
+            for (int l = 0; l < 4; l++) splat[f][b][l] = values[f];
     }
 }
 
@@ -494,6 +498,28 @@ float Metaballs::BallColumns::field(float px, float py, float pz) const
     return sumLanes(sum);
 }
 
+// Lane l holds point l; each point's sums are kept in four registers, ball b
+// in register b mod 4, and added pairwise at the end, as field() adds its
+// lanes.
+void Metaballs::BallColumns::fields(const float* px, const float* py, const float* pz, float* out) const
+{
+    const Lanes floor = Lanes{} + minDistanceSquared;
+    const Lanes x = load(px), y = load(py), z = load(pz);
+    Lanes sum[4] = {};
+    for (int b = 0; b < count; b += 4) {
+        for (int r = 0; r < 4; r++) {
+            const Lanes dx = x - load(splat[0][b + r]);
+            const Lanes dy = y - load(splat[1][b + r]);
+            const Lanes dz = z - load(splat[2][b + r]);
+            Lanes d2 = dx * dx + dy * dy + dz * dz;
+            d2 = d2 > floor ? d2 : floor;
+            sum[r] += load(splat[3][b + r]) / d2;
+        }
+    }
+    const Lanes total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+    std::memcpy(out, &total, sizeof total);
+}
+
 // The sum over the balls of d * 2 * strength / |d|^4, d from the ball to p:
 // the negated gradient of the field. Summed in lanes as field() is.
 Vector Metaballs::BallColumns::gradientSum(Vector p) const
@@ -517,43 +543,68 @@ Vector Metaballs::BallColumns::gradientSum(Vector p) const
 // pairwise at the end, as gradientSum adds its lanes.
 void Metaballs::BallColumns::normals(Vertex* vertices, int count) const
 {
-    for (int first = 0; first < count; first += 4) {
-        const int group = std::min(4, count - first);
+    const Lanes one = Lanes{} + 1.0f, zero = {}, half = Lanes{} + 0.5f;
+    int first = 0;
+    for (; first + 4 <= count; first += 4) {
         Vertex* v = vertices + first;
-        Lanes px, py, pz;
-        for (int l = 0; l < 4; l++) {
-            const Vector& p = v[std::min(l, group - 1)].position;
-            px[l] = p.x;
-            py[l] = p.y;
-            pz[l] = p.z;
-        }
-        Lanes nx[4] = {}, ny[4] = {}, nz[4] = {};
-        for (int b = 0; b < this->count; b += 4) {
-            for (int r = 0; r < 4; r++) {
-                const Lanes dx = px - x[b + r];
-                const Lanes dy = py - y[b + r];
-                const Lanes dz = pz - z[b + r];
-                const Lanes r2 = dx * dx + dy * dy + dz * dz;
-                const Lanes f = 2.0f * strength[b + r] / (r2 * r2);
-                nx[r] += dx * f;
-                ny[r] += dy * f;
-                nz[r] += dz * f;
+        // Each vertex's first four floats, turned into a register per axis.
+        __m128 r0 = _mm_loadu_ps(&v[0].position.x), r1 = _mm_loadu_ps(&v[1].position.x);
+        __m128 r2 = _mm_loadu_ps(&v[2].position.x), r3 = _mm_loadu_ps(&v[3].position.x);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        const Lanes px = Lanes(r0), py = Lanes(r1), pz = Lanes(r2);
+        // The register of the balls b = r mod 4 is summed whole before the
+        // next one; the pairs are added as they are done.
+        Lanes pair[2][3];
+        for (int r = 0; r < 4; r++) {
+            Lanes nx = zero, ny = zero, nz = zero;
+            for (int b = r; b < this->count; b += 4) {
+                const Lanes dx = px - load(splat[0][b]);
+                const Lanes dy = py - load(splat[1][b]);
+                const Lanes dz = pz - load(splat[2][b]);
+                const Lanes d2 = dx * dx + dy * dy + dz * dz;
+                const Lanes f = load(splat[4][b]) / (d2 * d2);
+                nx += dx * f;
+                ny += dy * f;
+                nz += dz * f;
+            }
+            Lanes* sum = pair[r / 2];
+            if (r % 2 == 0) {
+                sum[0] = nx;
+                sum[1] = ny;
+                sum[2] = nz;
+            } else {
+                sum[0] += nx;
+                sum[1] += ny;
+                sum[2] += nz;
             }
         }
-        const Lanes gx = (nx[0] + nx[1]) + (nx[2] + nx[3]);
-        const Lanes gy = (ny[0] + ny[1]) + (ny[2] + ny[3]);
-        const Lanes gz = (nz[0] + nz[1]) + (nz[2] + nz[3]);
+        const Lanes gx = pair[0][0] + pair[1][0];
+        const Lanes gy = pair[0][1] + pair[1][1];
+        const Lanes gz = pair[0][2] + pair[1][2];
         const Lanes len = __builtin_ia32_sqrtps(gx * gx + gy * gy + gz * gz);
-        const Lanes inv = 1.0f / len;
-        for (int l = 0; l < group; l++) {
-            Vertex& out = v[l];
-            if (len[l] == 0.0f)
-                out.normal = {1.0f, 0.0f, 0.0f};
-            else
-                out.normal = {gx[l] * inv[l], gy[l] * inv[l], gz[l] * inv[l]};
-            out.u = 0.5f * out.normal.x + 0.5f;
-            out.v = -0.5f * out.normal.y + 0.5f;
-        }
+        const Lanes inv = one / len;
+        const auto flat = len == zero;  // no direction: the x axis
+        const Lanes ux = flat ? one : gx * inv;
+        const Lanes uy = flat ? zero : gy * inv;
+        const Lanes uz = flat ? zero : gz * inv;
+        const Lanes tu = half * ux + half;
+        const Lanes tv = -half * uy + half;
+        // Back to one register per vertex: normal and u, then v.
+        __m128 o0 = __m128(ux), o1 = __m128(uy), o2 = __m128(uz), o3 = __m128(tu);
+        _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
+        _mm_storeu_ps(&v[0].normal.x, o0);
+        _mm_storeu_ps(&v[1].normal.x, o1);
+        _mm_storeu_ps(&v[2].normal.x, o2);
+        _mm_storeu_ps(&v[3].normal.x, o3);
+        for (int l = 0; l < 4; l++) v[l].v = tv[l];
+    }
+    // The last few one at a time: a register of four would divide for the
+    // empty lanes too.
+    for (; first < count; first++) {
+        Vertex& out = vertices[first];
+        out.normal = normalize(gradientSum(out.position));
+        out.u = 0.5f * out.normal.x + 0.5f;
+        out.v = -0.5f * out.normal.y + 0.5f;
     }
 }
 
@@ -584,14 +635,7 @@ __attribute__((noinline)) float Metaballs::computeGridPoint(int index, int i, in
     return energy;
 }
 
-int Metaballs::ComputeGridVoxel(int x, int y, int z)
-{
-    const int caseIndex = polygoniseVoxel(x, y, z);
-    if (batchFilled != batchVertices) finishVertices();
-    return caseIndex;
-}
-
-int Metaballs::polygoniseVoxel(int x, int y, int z)
+inline int Metaballs::polygoniseVoxel(int x, int y, int z)
 {
     const int base = x + (gridSize + 1) * (y + (gridSize + 1) * z);
     const float level = threshold;
@@ -609,6 +653,13 @@ int Metaballs::polygoniseVoxel(int x, int y, int z)
     if (row.indexCount) emitTriangles(row, base, x, y, z, e);
     voxelState[x + gridSize * (y + gridSize * z)] = 1;
     if (batchIndices > flushMark) flushBatch();
+    return caseIndex;
+}
+
+int Metaballs::ComputeGridVoxel(int x, int y, int z)
+{
+    const int caseIndex = polygoniseVoxel(x, y, z);
+    if (batchFilled != batchVertices) finishVertices();
     return caseIndex;
 }
 
@@ -750,7 +801,7 @@ void Metaballs::polygoniseFrom(int x, int y, int z)
         if (caseIndex == 255) continue;
         queueNeighbors(caseIndex, x, y, z);
         while (neighborCount > 0) {
-            GridVoxel g = neighborList[--neighborCount];
+            const GridVoxel g = neighborList[--neighborCount];
             queueNeighbors(polygoniseVoxel(g.x, g.y, g.z), g.x, g.y, g.z);
         }
         return;
