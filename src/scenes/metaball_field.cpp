@@ -647,7 +647,7 @@ inline int Metaballs::polygoniseVoxel(int x, int y, int z)
                                   : computeGridPoint(index, x + static_cast<int>(cubeVertices[c][0]),
                                                      y + static_cast<int>(cubeVertices[c][1]),
                                                      z + static_cast<int>(cubeVertices[c][2]));
-        caseIndex |= int(e[c] > level) << c;
+        if (e[c] > level) caseIndex |= 1 << c;
     }
     const CaseRow& row = caseRows[caseIndex];
     if (row.indexCount) emitTriangles(row, base, x, y, z, e);
