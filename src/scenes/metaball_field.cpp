@@ -293,6 +293,8 @@ constexpr int meshTriangles = 1000;
 // A voxel adds at most 15 indices, so a batch flushed past this mark never
 // exceeds 2984 indices or vertices.
 constexpr int flushMark = 2969;
+// A voxel writes all 16 entries of its index row at once.
+static_assert(flushMark + 16 <= 3 * meshTriangles, "a voxel's index row must fit after the flush mark");
 constexpr float steering = 0.1f;   // acceleration toward the target
 constexpr float topSpeed = 0.2f;
 constexpr float topSpeedSquared = 0.04f;
@@ -729,6 +731,11 @@ void Metaballs::flushBatch()
     mesh->render();
     batchVertices = batchIndices = batchFilled = 0;
     mesh->vertexCount = mesh->indexCount = 0;
+}
+
+void Metaballs::ComputeNormals(Vertex* v, int count)
+{
+    frameBalls.normals(v, count);
 }
 
 // Surface vertices never lie on a ball centre, so no term is clamped.

@@ -79,6 +79,9 @@ public:
     // Normal and sphere-map coordinates of a surface vertex from the field of
     // the balls taken by BeginFrame.
     void ComputeNormal(Vertex* v);
+    // ComputeNormal for `count` vertices, bit for bit, computed four at a
+    // time; used by the surface search for each batch.
+    void ComputeNormals(Vertex* v, int count);
     void AddNeighbor(int x, int y, int z);
     void AddNeighborsToList(int caseIndex, int x, int y, int z);
     // Nearest grid index of a world coordinate inside the grid.

@@ -376,6 +376,35 @@ TEST(Field, NormalWhereTheGradientsCancelIsTheXAxis)
     EXPECT_EQ(v.v, 0.5f);
 }
 
+// The surface search gives a batch's vertices their normals four at a time;
+// each must equal ComputeNormal's bit for bit, the x axis where the
+// gradients cancel included, whatever the group it falls in.
+TEST(Field, BatchNormalsEqualSingleOnes)
+{
+    Recorder f(48);
+    // Symmetric about the origin, where the gradients cancel exactly.
+    place(f.balls, {{-0.25f, 0.0f, 0.0f}, {0.25f, 0.0f, 0.0f}, {0.0f, 0.3f, 0.0f}, {0.0f, -0.3f, 0.0f}});
+    f.balls.BeginFrame();
+    std::srand(7);
+    std::vector<Vertex> points(11, Vertex{});
+    for (Vertex& v : points)
+        v.position = {std::rand() / float(RAND_MAX) - 0.5f, std::rand() / float(RAND_MAX) - 0.5f,
+                      std::rand() / float(RAND_MAX) - 0.5f};
+    points[5].position = points[10].position = {0.0f, 0.0f, 0.0f};
+    for (int count : {1, 3, 4, 7, 11}) {
+        std::vector<Vertex> batch(points.begin(), points.begin() + count);
+        f.balls.ComputeNormals(batch.data(), count);
+        for (int n = 0; n < count; n++) {
+            Vertex single = points[n];
+            f.balls.ComputeNormal(&single);
+            EXPECT_EQ(std::memcmp(&batch[n], &single, sizeof single), 0) << "vertex " << n << " of " << count;
+        }
+    }
+    Vertex centre = points[5];
+    f.balls.ComputeNormal(&centre);
+    EXPECT_EQ(centre.normal.x, 1.0f);
+}
+
 TEST(Field, GridConversions)
 {
     Recorder f(48);
