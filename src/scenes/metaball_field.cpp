@@ -456,8 +456,8 @@ void Metaballs::BallColumns::take(const Ball* source, int ballCount)
         y[b] = real ? source[b].position.y : farAway;
         z[b] = real ? source[b].position.z : farAway;
         strength[b] = real ? source[b].strength : 0.0f;
-        const float values[5] = {x[b], y[b], z[b], strength[b], 2.0f * strength[b]};
-        for (int f = 0; f < 5; f++)
+        const float values[4] = {x[b], y[b], z[b], 2.0f * strength[b]};
+        for (int f = 0; f < 4; f++)
             for (int l = 0; l < 4; l++) splat[f][b][l] = values[f];
     }
 }
@@ -498,28 +498,6 @@ float Metaballs::BallColumns::field(float px, float py, float pz) const
         sum += load(strength + b) / d2;
     }
     return sumLanes(sum);
-}
-
-// Lane l holds point l; each point's sums are kept in four registers, ball b
-// in register b mod 4, and added pairwise at the end, as field() adds its
-// lanes.
-void Metaballs::BallColumns::fields(const float* px, const float* py, const float* pz, float* out) const
-{
-    const Lanes floor = Lanes{} + minDistanceSquared;
-    const Lanes x = load(px), y = load(py), z = load(pz);
-    Lanes sum[4] = {};
-    for (int b = 0; b < count; b += 4) {
-        for (int r = 0; r < 4; r++) {
-            const Lanes dx = x - load(splat[0][b + r]);
-            const Lanes dy = y - load(splat[1][b + r]);
-            const Lanes dz = z - load(splat[2][b + r]);
-            Lanes d2 = dx * dx + dy * dy + dz * dz;
-            d2 = d2 > floor ? d2 : floor;
-            sum[r] += load(splat[3][b + r]) / d2;
-        }
-    }
-    const Lanes total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
-    std::memcpy(out, &total, sizeof total);
 }
 
 // The sum over the balls of d * 2 * strength / |d|^4, d from the ball to p:
@@ -564,7 +542,7 @@ void Metaballs::BallColumns::normals(Vertex* vertices, int count) const
                 const Lanes dy = py - load(splat[1][b]);
                 const Lanes dz = pz - load(splat[2][b]);
                 const Lanes d2 = dx * dx + dy * dy + dz * dz;
-                const Lanes f = load(splat[4][b]) / (d2 * d2);
+                const Lanes f = load(splat[3][b]) / (d2 * d2);
                 nx += dx * f;
                 ny += dy * f;
                 nz += dz * f;
@@ -624,6 +602,7 @@ float Metaballs::ComputeGridPointEnergy(int i, int j, int k)
     return computeGridPoint(index, i, j, k);
 }
 
+// Kept out of the voxel loop: inlined there, it made the full scan slower.
 __attribute__((noinline)) float Metaballs::computeGridPoint(int index, int i, int j, int k)
 {
     float energy = 0.0f;

@@ -96,9 +96,9 @@ private:
         alignas(16) float y[32];
         alignas(16) float z[32];
         alignas(16) float strength[32];
-        // The same per ball repeated in four lanes, for the sums that run
-        // over four points at once: x, y, z, strength, twice the strength.
-        alignas(16) float splat[5][32][4];
+        // The same per ball repeated in four lanes, for the normals that are
+        // summed four vertices at once: x, y, z and twice the strength.
+        alignas(16) float splat[4][32][4];
         int count = 0;  // a multiple of 4
 
         void take(const Ball* balls, int ballCount);
@@ -107,8 +107,6 @@ private:
         // ComputeNormal for `count` vertices at once, four to a register,
         // with each vertex's sums in the same order as gradientSum's.
         void normals(Vertex* vertices, int count) const;
-        // field() at four points at once, each summed in field()'s order.
-        void fields(const float* px, const float* py, const float* pz, float* out) const;
     };
 
     // One row of cubeTriangles as the voxel routine uses it: the edges that
