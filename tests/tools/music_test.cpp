@@ -4,6 +4,7 @@
 // the show and is silent by its end.
 #include "assetgen/cues.h"
 #include "assetgen/score.h"
+#include "assetgen/synth.h"
 #include "assetgen/xm_writer.h"
 
 #include <gtest/gtest.h>
@@ -208,37 +209,14 @@ TEST(MusicModule, SectionsStartOnSceneChanges)
 
 namespace {
 
-// Second-order filter section for the band measurements.
-struct Filter {
-    enum Kind { LowPass, HighPass };
-    double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    Filter(Kind kind, double freq)
-    {
-        const double pi = 3.14159265358979323846;
-        double w = 2.0 * pi * freq / kRate, cw = std::cos(w), alpha = std::sin(w) / (2.0 * 0.7071);
-        double a0 = 1.0 + alpha;
-        double k = kind == LowPass ? (1.0 - cw) / 2.0 : (1.0 + cw) / 2.0;
-        b0 = k / a0;
-        b1 = (kind == LowPass ? 2.0 * k : -2.0 * k) / a0;
-        b2 = b0;
-        a1 = -2.0 * cw / a0;
-        a2 = (1.0 - alpha) / a0;
-    }
-    double operator()(double x)
-    {
-        double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1; x1 = x;
-        y2 = y1; y1 = y;
-        return y;
-    }
-};
-
 // The band between `low` and `high` Hz: two high-pass and two low-pass
 // sections (24 dB an octave on each side).
 std::vector<double> band(const std::vector<double>& x, double low, double high)
 {
-    Filter h1(Filter::HighPass, low), h2(Filter::HighPass, low);
-    Filter l1(Filter::LowPass, high), l2(Filter::LowPass, high);
+    using assetgen::Biquad;
+    Biquad h1, h2, l1, l2;
+    for (Biquad* f : {&h1, &h2}) f->design(Biquad::HighPass, low, 0.7071, kRate);
+    for (Biquad* f : {&l1, &l2}) f->design(Biquad::LowPass, high, 0.7071, kRate);
     std::vector<double> y(x.size());
     for (size_t i = 0; i < x.size(); i++) y[i] = l2(l1(h2(h1(x[i]))));
     return y;
