@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 const float Metaballs::cubeVertices[8][3] = {
     {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1},
@@ -412,6 +412,9 @@ void Metaballs::SetGridSize(int n)
         cornerOffset[c] = static_cast<int>(cubeVertices[c][0]) +
                           side * (static_cast<int>(cubeVertices[c][1]) + side * static_cast<int>(cubeVertices[c][2]));
     }
+    const int neighborOffset[6] = {1, -1, n, -n, n * n, -n * n};
+    for (int bits = 0; bits < 64; bits++)
+        for (int d = 0; d < 6; d++) neighborStep[bits][d] = (bits >> d) & 1 ? neighborOffset[d] : 0;
     for (int e = 0; e < 12; e++) {
         const int a = cubeEdges[e][0], b = cubeEdges[e][1];
         int axis = 0;
@@ -776,6 +779,62 @@ void Metaballs::BeginFrame()
     frameBalls.take(balls, ballCount);
 }
 
+inline void Metaballs::queueVoxel(int x, int y, int z, int index)
+{
+    if (voxelState[index] != 0) return;
+    if (neighborCount == neighborCapacity) growNeighborList();
+    neighborList[neighborCount++] = {x, y, z};
+    voxelState[index] = 2;
+}
+
+// Each of the six candidates is written to the top of the stack and kept
+// only when its bit is set and the voxel is untouched, so no branch depends
+// on the surface's shape. A candidate is written as four lanes, its three
+// coordinates and a spare that lands on the next, still unused, entry. A
+// candidate without its bit looks at the voxel's own state, which is done,
+// so it never reads outside the grid. Near a full stack the plain pushes
+// grow it as AddNeighbor does.
+inline void Metaballs::queueNeighbors(int caseIndex, int x, int y, int z)
+{
+    const unsigned bits = cubeNeighbors[caseIndex];
+    if (!bits) return;
+    if (neighborCount + 7 > neighborCapacity) {
+        queueNeighborsNearFull(bits, x, y, z);
+        return;
+    }
+    static_assert(sizeof(GridVoxel) == 12, "a voxel is three coordinates");
+    const __m128i here = _mm_setr_epi32(x, y, z, 0);
+    const int32_t* step = neighborStep[bits];
+    uint8_t* state = voxelState + (x + gridSize * (y + gridSize * z));
+    GridVoxel* top = neighborList + neighborCount;
+    const auto offer = [&](int d, __m128i move) {
+        const int old = state[step[d]];
+        const int queued = int(old == 0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(top), _mm_add_epi32(here, move));
+        top += queued;
+        state[step[d]] = static_cast<uint8_t>(old | (queued << 1));
+    };
+    offer(0, _mm_setr_epi32(1, 0, 0, 0));
+    offer(1, _mm_setr_epi32(-1, 0, 0, 0));
+    offer(2, _mm_setr_epi32(0, 1, 0, 0));
+    offer(3, _mm_setr_epi32(0, -1, 0, 0));
+    offer(4, _mm_setr_epi32(0, 0, 1, 0));
+    offer(5, _mm_setr_epi32(0, 0, -1, 0));
+    neighborCount = static_cast<int32_t>(top - neighborList);
+}
+
+__attribute__((noinline)) void Metaballs::queueNeighborsNearFull(unsigned bits, int x, int y, int z)
+{
+    const int row = gridSize, layer = gridSize * gridSize;
+    const int index = x + row * y + layer * z;
+    if (bits & 1) queueVoxel(x + 1, y, z, index + 1);
+    if (bits & 2) queueVoxel(x - 1, y, z, index - 1);
+    if (bits & 4) queueVoxel(x, y + 1, z, index + row);
+    if (bits & 8) queueVoxel(x, y - 1, z, index - row);
+    if (bits & 16) queueVoxel(x, y, z + 1, index + layer);
+    if (bits & 32) queueVoxel(x, y, z - 1, index - layer);
+}
+
 // Voxels of the layer z = 0 have corners on the grid's outer face, which are
 // outside, so the walk reaches the surface before it leaves the grid.
 void Metaballs::polygoniseFrom(int x, int y, int z)
@@ -792,49 +851,6 @@ void Metaballs::polygoniseFrom(int x, int y, int z)
         }
         return;
     }
-}
-
-inline void Metaballs::queueVoxel(int x, int y, int z, int index)
-{
-    if (voxelState[index] != 0) return;
-    if (neighborCount == neighborCapacity) growNeighborList();
-    neighborList[neighborCount++] = {x, y, z};
-    voxelState[index] = 2;
-}
-
-// Each of the six candidates is written to the top of the stack and kept
-// only when its bit is set and the voxel is untouched, so no branch depends
-// on the surface's shape. A candidate without its bit looks at the voxel's
-// own state, which is done, so it never reads outside the grid. Near a full
-// stack the plain pushes grow it as AddNeighbor does.
-void Metaballs::queueNeighbors(int caseIndex, int x, int y, int z)
-{
-    const unsigned bits = cubeNeighbors[caseIndex];
-    if (!bits) return;
-    const int row = gridSize, layer = gridSize * gridSize;
-    const int index = x + row * y + layer * z;
-    if (neighborCount + 6 > neighborCapacity) {
-        if (bits & 1) queueVoxel(x + 1, y, z, index + 1);
-        if (bits & 2) queueVoxel(x - 1, y, z, index - 1);
-        if (bits & 4) queueVoxel(x, y + 1, z, index + row);
-        if (bits & 8) queueVoxel(x, y - 1, z, index - row);
-        if (bits & 16) queueVoxel(x, y, z + 1, index + layer);
-        if (bits & 32) queueVoxel(x, y, z - 1, index - layer);
-        return;
-    }
-    const int step[6] = {1, -1, row, -row, layer, -layer};
-    const int move[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    GridVoxel* top = neighborList + neighborCount;
-    uint8_t* state = voxelState;
-    for (int d = 0; d < 6; d++) {
-        const unsigned wanted = (bits >> d) & 1u;
-        const int neighbor = index + (wanted ? step[d] : 0);
-        const unsigned queued = wanted & unsigned(state[neighbor] == 0);
-        *top = {x + move[d][0], y + move[d][1], z + move[d][2]};
-        top += queued;
-        state[neighbor] = static_cast<uint8_t>(state[neighbor] | (queued << 1));
-    }
-    neighborCount = static_cast<int32_t>(top - neighborList);
 }
 
 void Metaballs::render()

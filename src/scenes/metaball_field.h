@@ -125,6 +125,9 @@ private:
     int32_t cornerOffset[8] = {};  // grid point index offset of each voxel corner
     int32_t edgeSlotOffset[12] = {};  // edgeSlot entry of each voxel edge, from 3 * the lowest corner's index
     int8_t edgeAxis[12] = {};         // axis along which each edge runs: 0 x, 1 y, 2 z
+    // Per set of neighbour bits, the voxelState offset of each face
+    // neighbour whose bit is set, 0 (the voxel itself) where it is not.
+    int32_t neighborStep[64][6] = {};
     float* gridCoordinate = nullptr;  // world coordinate of each grid index 0..N
     // Surface vertices shared between voxels: each vertex made this frame is
     // kept in edgeVertices, and per grid point, for its edges toward +x, +y
@@ -161,6 +164,8 @@ private:
     // AddNeighborsToList for the surface search, with the indices of the
     // neighbours taken from the voxel's own.
     void queueNeighbors(int caseIndex, int x, int y, int z);
+    // queueNeighbors when the stack may have to grow on the way.
+    void queueNeighborsNearFull(unsigned bits, int x, int y, int z);
     void growEdgeVertices();
     void growNeighborList();
     // Places the vertex on the given edge of voxel (x, y, z) for the frame
