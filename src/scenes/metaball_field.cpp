@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 const float Metaballs::cubeVertices[8][3] = {
     {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1},
@@ -521,10 +521,98 @@ Vector Metaballs::BallColumns::gradientSum(Vector p) const
     return {sumLanes(nx), sumLanes(ny), sumLanes(nz)};
 }
 
+// Where the processor has them, eight vertices go to a register at a time,
+// and the rest four at a time and one at a time. Every path sums each
+// vertex's terms in the same order with the same IEEE operations, so they
+// agree bit for bit.
+void Metaballs::BallColumns::normals(Vertex* vertices, int count) const
+{
+    static const bool eightWide = __builtin_cpu_supports("avx");
+    const int done = eightWide ? normalsEightWide(vertices, count) : 0;
+    normalsFourWide(vertices + done, count - done);
+}
+
+namespace {
+
+typedef float Lanes8 __attribute__((vector_size(32)));
+
+}  // namespace
+
+// normalsFourWide's sums with eight vertices to a register: lanes 0 to 3
+// hold the vertices of the first group of four, lanes 4 to 7 the second.
+// Compiled for AVX, which has no fused multiply-add, so every product is
+// rounded before its sum as in the other paths.
+__attribute__((target("avx"))) int Metaballs::BallColumns::normalsEightWide(Vertex* vertices, int count) const
+{
+    const Lanes8 one = Lanes8{} + 1.0f, zero = {}, half = Lanes8{} + 0.5f;
+    int first = 0;
+    for (; first + 8 <= count; first += 8) {
+        Vertex* v = vertices + first;
+        __m128 r0 = _mm_loadu_ps(&v[0].position.x), r1 = _mm_loadu_ps(&v[1].position.x);
+        __m128 r2 = _mm_loadu_ps(&v[2].position.x), r3 = _mm_loadu_ps(&v[3].position.x);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        __m128 s0 = _mm_loadu_ps(&v[4].position.x), s1 = _mm_loadu_ps(&v[5].position.x);
+        __m128 s2 = _mm_loadu_ps(&v[6].position.x), s3 = _mm_loadu_ps(&v[7].position.x);
+        _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+        const Lanes8 px = Lanes8(_mm256_set_m128(s0, r0));
+        const Lanes8 py = Lanes8(_mm256_set_m128(s1, r1));
+        const Lanes8 pz = Lanes8(_mm256_set_m128(s2, r2));
+        Lanes8 pair[2][3];
+        for (int r = 0; r < 4; r++) {
+            Lanes8 nx = zero, ny = zero, nz = zero;
+            for (int b = r; b < this->count; b += 4) {
+                const Lanes8 dx = px - Lanes8(_mm256_broadcast_ss(&x[b]));
+                const Lanes8 dy = py - Lanes8(_mm256_broadcast_ss(&y[b]));
+                const Lanes8 dz = pz - Lanes8(_mm256_broadcast_ss(&z[b]));
+                const Lanes8 d2 = dx * dx + dy * dy + dz * dz;
+                const Lanes8 f = Lanes8(_mm256_broadcast_ss(&splat[3][b][0])) / (d2 * d2);
+                nx += dx * f;
+                ny += dy * f;
+                nz += dz * f;
+            }
+            Lanes8* sum = pair[r / 2];
+            if (r % 2 == 0) {
+                sum[0] = nx;
+                sum[1] = ny;
+                sum[2] = nz;
+            } else {
+                sum[0] += nx;
+                sum[1] += ny;
+                sum[2] += nz;
+            }
+        }
+        const Lanes8 gx = pair[0][0] + pair[1][0];
+        const Lanes8 gy = pair[0][1] + pair[1][1];
+        const Lanes8 gz = pair[0][2] + pair[1][2];
+        const Lanes8 len = Lanes8(_mm256_sqrt_ps(__m256(gx * gx + gy * gy + gz * gz)));
+        const Lanes8 inv = one / len;
+        const auto flat = len == zero;  // no direction: the x axis
+        const Lanes8 ux = flat ? one : gx * inv;
+        const Lanes8 uy = flat ? zero : gy * inv;
+        const Lanes8 uz = flat ? zero : gz * inv;
+        const Lanes8 tu = half * ux + half;
+        const Lanes8 tv = -half * uy + half;
+        for (int h = 0; h < 2; h++) {
+            __m128 o0 = h ? _mm256_extractf128_ps(__m256(ux), 1) : _mm256_castps256_ps128(__m256(ux));
+            __m128 o1 = h ? _mm256_extractf128_ps(__m256(uy), 1) : _mm256_castps256_ps128(__m256(uy));
+            __m128 o2 = h ? _mm256_extractf128_ps(__m256(uz), 1) : _mm256_castps256_ps128(__m256(uz));
+            __m128 o3 = h ? _mm256_extractf128_ps(__m256(tu), 1) : _mm256_castps256_ps128(__m256(tu));
+            _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
+            Vertex* out = v + 4 * h;
+            _mm_storeu_ps(&out[0].normal.x, o0);
+            _mm_storeu_ps(&out[1].normal.x, o1);
+            _mm_storeu_ps(&out[2].normal.x, o2);
+            _mm_storeu_ps(&out[3].normal.x, o3);
+        }
+        for (int l = 0; l < 8; l++) v[l].v = tv[l];
+    }
+    return first;
+}
+
 // Lane l of a register holds vertex l of a group of four; the sums of each
 // vertex are kept in four registers, ball b in register b mod 4, and added
 // pairwise at the end, as gradientSum adds its lanes.
-void Metaballs::BallColumns::normals(Vertex* vertices, int count) const
+void Metaballs::BallColumns::normalsFourWide(Vertex* vertices, int count) const
 {
     const Lanes one = Lanes{} + 1.0f, zero = {}, half = Lanes{} + 0.5f;
     int first = 0;

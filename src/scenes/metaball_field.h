@@ -107,6 +107,11 @@ private:
         // ComputeNormal for `count` vertices at once, four to a register,
         // with each vertex's sums in the same order as gradientSum's.
         void normals(Vertex* vertices, int count) const;
+        // normals for four vertices to a register, the last few one at a time.
+        void normalsFourWide(Vertex* vertices, int count) const;
+        // normals for the first count - count % 8 vertices, eight to a
+        // register; needs AVX. Returns how many it did.
+        int normalsEightWide(Vertex* vertices, int count) const;
     };
 
     // One row of cubeTriangles as the voxel routine uses it: the edges that

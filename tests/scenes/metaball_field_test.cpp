@@ -386,12 +386,14 @@ TEST(Field, BatchNormalsEqualSingleOnes)
     place(f.balls, {{-0.25f, 0.0f, 0.0f}, {0.25f, 0.0f, 0.0f}, {0.0f, 0.3f, 0.0f}, {0.0f, -0.3f, 0.0f}});
     f.balls.BeginFrame();
     std::srand(7);
-    std::vector<Vertex> points(11, Vertex{});
+    std::vector<Vertex> points(20, Vertex{});
     for (Vertex& v : points)
         v.position = {std::rand() / float(RAND_MAX) - 0.5f, std::rand() / float(RAND_MAX) - 0.5f,
                       std::rand() / float(RAND_MAX) - 0.5f};
-    points[5].position = points[10].position = {0.0f, 0.0f, 0.0f};
-    for (int count : {1, 3, 4, 7, 11}) {
+    // With 15 vertices, one of these lies in each part of the batch: the
+    // eight to a register, the four to a register and the single ones.
+    points[5].position = points[10].position = points[13].position = {0.0f, 0.0f, 0.0f};
+    for (int count : {1, 3, 4, 7, 8, 11, 15, 20}) {
         std::vector<Vertex> batch(points.begin(), points.begin() + count);
         f.balls.ComputeNormals(batch.data(), count);
         for (int n = 0; n < count; n++) {
