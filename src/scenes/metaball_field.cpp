@@ -282,6 +282,18 @@ const int8_t Metaballs::cubeTriangles[256][16] = {
 };
 
 uint8_t Metaballs::cubeNeighbors[256];
+
+namespace {
+
+bool processorHasAvx()
+{
+    __builtin_cpu_init();  // may run before the library's own start-up code
+    return __builtin_cpu_supports("avx");
+}
+
+}  // namespace
+
+bool Metaballs::wideRegisters = processorHasAvx();
 Metaballs::CaseRow Metaballs::caseRows[256];
 
 namespace {
@@ -415,11 +427,13 @@ void Metaballs::SetGridSize(int n)
     const int neighborOffset[6] = {1, -1, n, -n, n * n, -n * n};
     for (int bits = 0; bits < 64; bits++)
         for (int d = 0; d < 6; d++) neighborStep[bits][d] = (bits >> d) & 1 ? neighborOffset[d] : 0;
+    for (int c = 0; c < 8; c++)
+        for (int axis = 0; axis < 3; axis++) cornerStep[c][axis] = static_cast<int>(cubeVertices[c][axis]);
     for (int e = 0; e < 12; e++) {
         const int a = cubeEdges[e][0], b = cubeEdges[e][1];
         int axis = 0;
         while (cubeVertices[b][axis] == cubeVertices[a][axis]) axis++;
-        edgeAxis[e] = static_cast<int8_t>(axis);
+        for (int u = 0; u < 3; u++) edgeUnit[e][u] = u == axis ? 1.0f : 0.0f;
         edgeSlotOffset[e] = 3 * cornerOffset[a] + axis;
     }
 }
@@ -459,8 +473,8 @@ void Metaballs::BallColumns::take(const Ball* source, int ballCount)
         y[b] = real ? source[b].position.y : farAway;
         z[b] = real ? source[b].position.z : farAway;
         strength[b] = real ? source[b].strength : 0.0f;
-        const float values[4] = {x[b], y[b], z[b], 2.0f * strength[b]};
-        for (int f = 0; f < 4; f++)
+        const float values[5] = {x[b], y[b], z[b], 2.0f * strength[b], strength[b]};
+        for (int f = 0; f < 5; f++)
             for (int l = 0; l < 4; l++) splat[f][b][l] = values[f];
     }
 }
@@ -470,6 +484,7 @@ namespace {
 // Four floats that the compiler keeps in one vector register; arithmetic on
 // them is the same IEEE arithmetic lane by lane.
 typedef float Lanes __attribute__((vector_size(16)));
+typedef float Lanes8 __attribute__((vector_size(32)));
 
 float sumLanes(Lanes v)
 {
@@ -503,6 +518,53 @@ float Metaballs::BallColumns::field(float px, float py, float pz) const
     return sumLanes(sum);
 }
 
+// field() at four points, one to a lane: each lane's sum runs over the balls
+// in field()'s order, ball b in accumulator b mod 4, and the accumulators are
+// added pairwise at the end as field() adds its lanes.
+__m128 Metaballs::BallColumns::fieldFourWide(__m128 x4, __m128 y4, __m128 z4) const
+{
+    const Lanes px = Lanes(x4), py = Lanes(y4), pz = Lanes(z4);
+    const Lanes floor = Lanes{} + minDistanceSquared;
+    Lanes sum[4] = {};
+    for (int b = 0; b < count; b += 4) {
+        for (int r = 0; r < 4; r++) {
+            const Lanes dx = px - load(splat[0][b + r]);
+            const Lanes dy = py - load(splat[1][b + r]);
+            const Lanes dz = pz - load(splat[2][b + r]);
+            Lanes d2 = dx * dx + dy * dy + dz * dz;
+            d2 = d2 > floor ? d2 : floor;
+            sum[r] += load(splat[4][b + r]) / d2;
+        }
+    }
+    return __m128((sum[0] + sum[1]) + (sum[2] + sum[3]));
+}
+
+// fieldFourWide with two accumulators to a register: lanes 0 to 3 hold the
+// four points' sums of ball b, lanes 4 to 7 those of ball b + 1, which the
+// ball columns hold side by side.
+__attribute__((target("avx"))) __m128 Metaballs::BallColumns::fieldEightWide(__m128 x4, __m128 y4, __m128 z4) const
+{
+    const Lanes8 floor = Lanes8{} + minDistanceSquared;
+    const Lanes8 px = Lanes8(_mm256_set_m128(x4, x4));
+    const Lanes8 py = Lanes8(_mm256_set_m128(y4, y4));
+    const Lanes8 pz = Lanes8(_mm256_set_m128(z4, z4));
+    Lanes8 sum[2] = {};
+    for (int b = 0; b < count; b += 4) {
+        for (int h = 0; h < 2; h++) {
+            const int ball = b + 2 * h;
+            const Lanes8 dx = px - Lanes8(_mm256_loadu_ps(splat[0][ball]));
+            const Lanes8 dy = py - Lanes8(_mm256_loadu_ps(splat[1][ball]));
+            const Lanes8 dz = pz - Lanes8(_mm256_loadu_ps(splat[2][ball]));
+            Lanes8 d2 = dx * dx + dy * dy + dz * dz;
+            d2 = d2 > floor ? d2 : floor;
+            sum[h] += Lanes8(_mm256_loadu_ps(splat[4][ball])) / d2;
+        }
+    }
+    const Lanes first = Lanes(_mm256_castps256_ps128(__m256(sum[0]))) + Lanes(_mm256_extractf128_ps(__m256(sum[0]), 1));
+    const Lanes second = Lanes(_mm256_castps256_ps128(__m256(sum[1]))) + Lanes(_mm256_extractf128_ps(__m256(sum[1]), 1));
+    return __m128(first + second);
+}
+
 // The sum over the balls of d * 2 * strength / |d|^4, d from the ball to p:
 // the negated gradient of the field. Summed in lanes as field() is.
 Vector Metaballs::BallColumns::gradientSum(Vector p) const
@@ -527,16 +589,9 @@ Vector Metaballs::BallColumns::gradientSum(Vector p) const
 // agree bit for bit.
 void Metaballs::BallColumns::normals(Vertex* vertices, int count) const
 {
-    static const bool eightWide = __builtin_cpu_supports("avx");
-    const int done = eightWide ? normalsEightWide(vertices, count) : 0;
+    const int done = wideRegisters ? normalsEightWide(vertices, count) : 0;
     normalsFourWide(vertices + done, count - done);
 }
-
-namespace {
-
-typedef float Lanes8 __attribute__((vector_size(32)));
-
-}  // namespace
 
 // normalsFourWide's sums with eight vertices to a register: lanes 0 to 3
 // hold the vertices of the first group of four, lanes 4 to 7 the second.
@@ -693,18 +748,67 @@ float Metaballs::ComputeGridPointEnergy(int i, int j, int k)
     return computeGridPoint(index, i, j, k);
 }
 
-// Kept out of the voxel loop: inlined there, it made the full scan slower.
-__attribute__((noinline)) float Metaballs::computeGridPoint(int index, int i, int j, int k)
+inline bool Metaballs::insideGrid(int i, int j, int k) const
 {
-    float energy = 0.0f;
     const unsigned last = static_cast<unsigned>(gridSize);
-    if (unsigned(i - 1) < last - 1 && unsigned(j - 1) < last - 1 && unsigned(k - 1) < last - 1)
-        energy = frameBalls.field(gridCoordinate[i], gridCoordinate[j], gridCoordinate[k]);
+    return unsigned(i - 1) < last - 1 && unsigned(j - 1) < last - 1 && unsigned(k - 1) < last - 1;
+}
+
+inline void Metaballs::keepGridPoint(int index, float energy)
+{
     energyCache[index] = energy;
     energyValid[index] = 1;
     uint32_t* slots = edgeSlot + 3 * index;
     slots[0] = slots[1] = slots[2] = noVertex;
+}
+
+// Kept out of the voxel loop: inlined there, it made the full scan slower.
+__attribute__((noinline)) float Metaballs::computeGridPoint(int index, int i, int j, int k)
+{
+    const float energy =
+        insideGrid(i, j, k) ? frameBalls.field(gridCoordinate[i], gridCoordinate[j], gridCoordinate[k]) : 0.0f;
+    keepGridPoint(index, energy);
     return energy;
+}
+
+// Up to four corners at once; lanes past `count` repeat the first corner and
+// are dropped.
+void Metaballs::computeGridPoints(const int* index, const int (*ijk)[3], int count)
+{
+    const float* g = gridCoordinate;
+    int lane[4];
+    for (int l = 0; l < 4; l++) lane[l] = l < count ? l : 0;
+    const __m128 px = _mm_setr_ps(g[ijk[lane[0]][0]], g[ijk[lane[1]][0]], g[ijk[lane[2]][0]], g[ijk[lane[3]][0]]);
+    const __m128 py = _mm_setr_ps(g[ijk[lane[0]][1]], g[ijk[lane[1]][1]], g[ijk[lane[2]][1]], g[ijk[lane[3]][1]]);
+    const __m128 pz = _mm_setr_ps(g[ijk[lane[0]][2]], g[ijk[lane[1]][2]], g[ijk[lane[2]][2]], g[ijk[lane[3]][2]]);
+    alignas(16) float field[4];
+    _mm_store_ps(field, wideRegisters ? frameBalls.fieldEightWide(px, py, pz) : frameBalls.fieldFourWide(px, py, pz));
+    for (int l = 0; l < count; l++)
+        keepGridPoint(index[l], insideGrid(ijk[l][0], ijk[l][1], ijk[l][2]) ? field[l] : 0.0f);
+}
+
+// The corners of voxel (x, y, z) that `missing` names, bit c for corner c:
+// one alone as computeGridPoint does, more four to a register.
+__attribute__((noinline)) void Metaballs::fillCorners(unsigned missing, int base, int x, int y, int z)
+{
+    if ((missing & (missing - 1)) == 0) {
+        const int c = __builtin_ctz(missing);
+        computeGridPoint(base + cornerOffset[c], x + cornerStep[c][0], y + cornerStep[c][1], z + cornerStep[c][2]);
+        return;
+    }
+    while (missing) {
+        int index[4], ijk[4][3];
+        int count = 0;
+        for (; missing && count < 4; count++) {
+            const int c = __builtin_ctz(missing);
+            missing &= missing - 1;
+            index[count] = base + cornerOffset[c];
+            ijk[count][0] = x + cornerStep[c][0];
+            ijk[count][1] = y + cornerStep[c][1];
+            ijk[count][2] = z + cornerStep[c][2];
+        }
+        computeGridPoints(index, ijk, count);
+    }
 }
 
 inline int Metaballs::polygoniseVoxel(int x, int y, int z)
@@ -726,6 +830,49 @@ inline int Metaballs::polygoniseVoxel(int x, int y, int z)
     voxelState[x + gridSize * (y + gridSize * z)] = 1;
     if (batchIndices > flushMark) flushBatch();
     return caseIndex;
+}
+
+// The first half of polygoniseVoxel for the surface search: the corners,
+// the case index and the voxel's state. Its voxels mostly straddle the
+// surface and often bring a whole new face of four corners, so the missing
+// corners are found without a branch per corner and computed together, and
+// the case index comes from two compares of four corners each.
+inline void Metaballs::classifyVoxel(int x, int y, int z, FollowedVoxel& v)
+{
+    const int side = gridSize + 1, layer = side * side;
+    const int base = x + side * (y + side * z);
+    // Corners 0 and 1, 3 and 2, 4 and 5, 7 and 6 are neighbours along x.
+    const uint8_t* valid = energyValid + base;
+    const unsigned missing = unsigned(valid[0] == 0) | unsigned(valid[1] == 0) << 1 |
+                             unsigned(valid[layer + 1] == 0) << 2 | unsigned(valid[layer] == 0) << 3 |
+                             unsigned(valid[side] == 0) << 4 | unsigned(valid[side + 1] == 0) << 5 |
+                             unsigned(valid[side + layer + 1] == 0) << 6 | unsigned(valid[side + layer] == 0) << 7;
+    if (missing) fillCorners(missing, base, x, y, z);
+    const float* near = energyCache + base;
+    const float* far = near + side;
+    __m128 low = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(near)),
+                              reinterpret_cast<const __m64*>(near + layer));
+    __m128 high = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(far)),
+                               reinterpret_cast<const __m64*>(far + layer));
+    low = _mm_shuffle_ps(low, low, _MM_SHUFFLE(2, 3, 1, 0));
+    high = _mm_shuffle_ps(high, high, _MM_SHUFFLE(2, 3, 1, 0));
+    const __m128 level = _mm_set1_ps(threshold);
+    v.caseIndex = _mm_movemask_ps(_mm_cmpgt_ps(low, level)) | _mm_movemask_ps(_mm_cmpgt_ps(high, level)) << 4;
+    _mm_store_ps(v.e, low);
+    _mm_store_ps(v.e + 4, high);
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    v.base = base;
+    voxelState[x + gridSize * (y + gridSize * z)] = 1;
+}
+
+// The second half: the voxel's triangles, and the flush.
+inline void Metaballs::emitVoxel(const FollowedVoxel& v)
+{
+    const CaseRow& row = caseRows[v.caseIndex];
+    if (row.indexCount) emitTriangles(row, v.base, v.x, v.y, v.z, v.e);
+    if (batchIndices > flushMark) flushBatch();
 }
 
 int Metaballs::ComputeGridVoxel(int x, int y, int z)
@@ -760,18 +907,20 @@ void Metaballs::emitTriangles(const CaseRow& row, int base, int x, int y, int z,
 // The vertex lies at t = (threshold - e_a) / (e_b - e_a) from the edge's
 // first corner a toward b. It is placed from corner a's world coordinates
 // (edges run toward increasing coordinates), so it depends on the edge
-// alone and the copy that a neighbour made serves as well.
+// alone and the copy that a neighbour made serves as well. The step along
+// the edge is added on all three axes, times 1 on the edge's own and 0 on
+// the others, which leaves those exactly as they were.
 uint32_t Metaballs::placeEdgeVertex(int edge, int x, int y, int z, const float* e)
 {
     if (edgeVertexCount == edgeVertexCapacity) growEdgeVertices();
     const int a = cubeEdges[edge][0];
     const int b = cubeEdges[edge][1];
-    const float t = (threshold - e[a]) / (e[b] - e[a]);
-    float p[3] = {gridCoordinate[x + static_cast<int>(cubeVertices[a][0])],
-                  gridCoordinate[y + static_cast<int>(cubeVertices[a][1])],
-                  gridCoordinate[z + static_cast<int>(cubeVertices[a][2])]};
-    p[edgeAxis[edge]] += gridStep * t;
-    edgeVertices[edgeVertexCount].position = {p[0], p[1], p[2]};
+    const float along = gridStep * ((threshold - e[a]) / (e[b] - e[a]));
+    const float* unit = edgeUnit[edge];
+    Vector& p = edgeVertices[edgeVertexCount].position;
+    p.x = gridCoordinate[x + cornerStep[a][0]] + unit[0] * along;
+    p.y = gridCoordinate[y + cornerStep[a][1]] + unit[1] * along;
+    p.z = gridCoordinate[z + cornerStep[a][2]] + unit[2] * along;
     return edgeVertexCount++;
 }
 
@@ -933,10 +1082,23 @@ void Metaballs::polygoniseFrom(int x, int y, int z)
         int caseIndex = polygoniseVoxel(x, y, z);
         if (caseIndex == 255) continue;
         queueNeighbors(caseIndex, x, y, z);
+        // Each voxel's triangles are made after the next voxel's corners
+        // have been asked for, so that work fills the wait for the field;
+        // they are still made in the order of the voxels, so every batch is
+        // the same.
+        FollowedVoxel voxels[2];
+        int current = 0;
+        bool pending = false;
         while (neighborCount > 0) {
             const GridVoxel g = neighborList[--neighborCount];
-            queueNeighbors(polygoniseVoxel(g.x, g.y, g.z), g.x, g.y, g.z);
+            FollowedVoxel& v = voxels[current];
+            classifyVoxel(g.x, g.y, g.z, v);
+            if (pending) emitVoxel(voxels[current ^ 1]);
+            pending = true;
+            queueNeighbors(v.caseIndex, g.x, g.y, g.z);
+            current ^= 1;
         }
+        if (pending) emitVoxel(voxels[current ^ 1]);
         return;
     }
 }

@@ -8,6 +8,7 @@
 #include "mesh/meshbase.h"
 
 #include <cstdint>
+#include <xmmintrin.h>
 
 class Metaballs {
 public:
@@ -48,6 +49,11 @@ public:
     // Per case index, bit b: the voxel across face b touches the surface too
     // (faces x+1, x-1, y+1, y-1, z+1, z-1).
     static uint8_t cubeNeighbors[256];
+
+    // Whether the sums over the balls may use AVX's eight-float registers:
+    // set at start-up from the processor. The results are the same bit for
+    // bit either way; tests turn it off to run the four-float forms.
+    static bool wideRegisters;
 
     // Draws 20 balls' first targets and timers from rand() and sizes the
     // mesh's buffers for 3000 vertices and 1000 triangles; the mesh must serve
@@ -96,13 +102,18 @@ private:
         alignas(16) float y[32];
         alignas(16) float z[32];
         alignas(16) float strength[32];
-        // The same per ball repeated in four lanes, for the normals that are
-        // summed four vertices at once: x, y, z and twice the strength.
-        alignas(16) float splat[4][32][4];
+        // The same per ball repeated in four lanes, for the sums over four
+        // vertices at once, the normals' and the field's: x, y, z, twice the
+        // strength and the strength.
+        alignas(16) float splat[5][32][4];
         int count = 0;  // a multiple of 4
 
         void take(const Ball* balls, int ballCount);
         float field(float px, float py, float pz) const;
+        // field() at the four points whose coordinates the lanes hold, bit
+        // for bit; the eight-wide form needs AVX.
+        __m128 fieldFourWide(__m128 px, __m128 py, __m128 pz) const;
+        __m128 fieldEightWide(__m128 px, __m128 py, __m128 pz) const;
         Vector gradientSum(Vector p) const;
         // ComputeNormal for `count` vertices at once, four to a register,
         // with each vertex's sums in the same order as gradientSum's.
@@ -128,8 +139,9 @@ private:
 
     BallColumns frameBalls;      // the balls of the current frame
     int32_t cornerOffset[8] = {};  // grid point index offset of each voxel corner
+    int32_t cornerStep[8][3] = {}; // cubeVertices as whole grid steps
     int32_t edgeSlotOffset[12] = {};  // edgeSlot entry of each voxel edge, from 3 * the lowest corner's index
-    int8_t edgeAxis[12] = {};         // axis along which each edge runs: 0 x, 1 y, 2 z
+    float edgeUnit[12][3] = {};       // unit vector along each edge
     // Per set of neighbour bits, the voxelState offset of each face
     // neighbour whose bit is set, 0 (the voxel itself) where it is not.
     int32_t neighborStep[64][6] = {};
@@ -154,6 +166,17 @@ private:
     // without normals and the mesh's vertices unwritten until the batch is
     // drawn or finishVertices is called. Returns the case index.
     int polygoniseVoxel(int x, int y, int z);
+    // A voxel of the surface search between its case and its triangles.
+    struct FollowedVoxel {
+        alignas(16) float e[8];  // corner values
+        int32_t x, y, z;
+        int32_t base;            // grid point index of its lowest corner
+        int32_t caseIndex;
+    };
+    // polygoniseVoxel in two halves for the surface search: the corners, the
+    // case and the voxel's state; then the triangles and the flush.
+    void classifyVoxel(int x, int y, int z, FollowedVoxel& v);
+    void emitVoxel(const FollowedVoxel& v);
     // Gives the pending vertices their normals and writes the batch's
     // vertices and counts into the mesh.
     void finishVertices();
@@ -161,6 +184,15 @@ private:
     // Computes and caches the field at grid point (i, j, k), stored at
     // `index`, and empties its edge slots.
     float computeGridPoint(int index, int i, int j, int k);
+    // computeGridPoint for `count` (1 to 4) grid points at once.
+    void computeGridPoints(const int* index, const int (*ijk)[3], int count);
+    // Computes the corners of voxel (x, y, z), its lowest at `base`, whose
+    // bits `missing` sets.
+    void fillCorners(unsigned missing, int base, int x, int y, int z);
+    // Grid point (i, j, k) lies off the grid's outer faces.
+    bool insideGrid(int i, int j, int k) const;
+    // Caches a grid point's value and empties its edge slots.
+    void keepGridPoint(int index, float energy);
     // Writes the vertices and indices of a voxel whose case has triangles.
     void emitTriangles(const CaseRow& row, int base, int x, int y, int z, const float* e);
     void flushBatch();

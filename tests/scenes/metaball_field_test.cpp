@@ -224,6 +224,42 @@ INSTANTIATE_TEST_SUITE_P(
                       Layout{"TwentyOnAFineGrid", 96, {}, 8.0f, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The surface search computes new grid points several at a time and, where
+// the processor has AVX, eight floats to a register. Each cached value must
+// still be exactly the field there, and the frame the same, with the wide
+// registers or without them.
+TEST(SurfaceFollowing, GridValuesAndTrianglesAreTheSameWithOrWithoutWideRegisters)
+{
+    const bool wide = Metaballs::wideRegisters;
+    std::vector<TriangleBits> frames[2];
+    for (int narrow = 0; narrow < 2; narrow++) {
+        Metaballs::wideRegisters = wide && !narrow;
+        Recorder f(48);
+        f.advance(20.0f);
+        f.balls.render();
+        frames[narrow] = f.mesh.triangles;
+        Metaballs& m = f.balls;
+        int checked = 0;
+        for (int k = 1; k < 48; k++)
+            for (int j = 1; j < 48; j++)
+                for (int i = 1; i < 48; i++) {
+                    const int index = i + 49 * (j + 49 * k);
+                    if (!m.energyValid[index]) continue;
+                    checked++;
+                    const float field =
+                        m.ComputeEnergy(m.ConvertGridPointToWorldCoordinate(i), m.ConvertGridPointToWorldCoordinate(j),
+                                        m.ConvertGridPointToWorldCoordinate(k));
+                    ASSERT_EQ(std::memcmp(&m.energyCache[index], &field, sizeof field), 0)
+                        << "grid point " << i << ", " << j << ", " << k << (narrow ? " without" : " with")
+                        << " wide registers";
+                }
+        EXPECT_GT(checked, 1000);
+    }
+    Metaballs::wideRegisters = wide;
+    ASSERT_FALSE(frames[0].empty());
+    EXPECT_TRUE(frames[0] == frames[1]);
+}
+
 // The triangles of one ball, with vertices at identical positions merged.
 struct Welded {
     std::vector<Vector> points;
