@@ -840,7 +840,7 @@ inline int Metaballs::polygoniseVoxel(int x, int y, int z)
 inline void Metaballs::classifyVoxel(int x, int y, int z, FollowedVoxel& v)
 {
     const int side = gridSize + 1, layer = side * side;
-    const int base = x + side * (y + side * z);
+    const int base = x + side * y + layer * z;
     // Corners 0 and 1, 3 and 2, 4 and 5, 7 and 6 are neighbours along x.
     const uint8_t* valid = energyValid + base;
     const unsigned missing = unsigned(valid[0] == 0) | unsigned(valid[1] == 0) << 1 |
@@ -864,7 +864,7 @@ inline void Metaballs::classifyVoxel(int x, int y, int z, FollowedVoxel& v)
     v.y = y;
     v.z = z;
     v.base = base;
-    voxelState[x + gridSize * (y + gridSize * z)] = 1;
+    voxelState[x + gridSize * y + gridSize * gridSize * z] = 1;
 }
 
 // The second half: the voxel's triangles, and the flush.
@@ -1030,25 +1030,27 @@ inline void Metaballs::queueVoxel(int x, int y, int z, int index)
 // coordinates and a spare that lands on the next, still unused, entry. A
 // candidate without its bit looks at the voxel's own state, which is done,
 // so it never reads outside the grid. Near a full stack the plain pushes
-// grow it as AddNeighbor does.
-inline void Metaballs::queueNeighbors(int caseIndex, int x, int y, int z)
+// grow it as AddNeighbor does. The search keeps the stack's count in
+// `count`, which this returns updated, and neighborCount is brought up to
+// date when the search ends.
+inline int Metaballs::queueNeighbors(int caseIndex, int x, int y, int z, int count)
 {
     const unsigned bits = cubeNeighbors[caseIndex];
-    if (!bits) return;
-    if (neighborCount + 7 > neighborCapacity) {
+    if (count + 7 > neighborCapacity) {
+        neighborCount = count;
         queueNeighborsNearFull(bits, x, y, z);
-        return;
+        return neighborCount;
     }
     static_assert(sizeof(GridVoxel) == 12, "a voxel is three coordinates");
     const __m128i here = _mm_setr_epi32(x, y, z, 0);
     const int32_t* step = neighborStep[bits];
-    uint8_t* state = voxelState + (x + gridSize * (y + gridSize * z));
-    GridVoxel* top = neighborList + neighborCount;
+    uint8_t* state = voxelState + (x + gridSize * y + gridSize * gridSize * z);
+    GridVoxel* list = neighborList;
     const auto offer = [&](int d, __m128i move) {
         const int old = state[step[d]];
         const int queued = int(old == 0);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(top), _mm_add_epi32(here, move));
-        top += queued;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(list + count), _mm_add_epi32(here, move));
+        count += queued;
         state[step[d]] = static_cast<uint8_t>(old | (queued << 1));
     };
     offer(0, _mm_setr_epi32(1, 0, 0, 0));
@@ -1057,7 +1059,7 @@ inline void Metaballs::queueNeighbors(int caseIndex, int x, int y, int z)
     offer(3, _mm_setr_epi32(0, -1, 0, 0));
     offer(4, _mm_setr_epi32(0, 0, 1, 0));
     offer(5, _mm_setr_epi32(0, 0, -1, 0));
-    neighborCount = static_cast<int32_t>(top - neighborList);
+    return count;
 }
 
 __attribute__((noinline)) void Metaballs::queueNeighborsNearFull(unsigned bits, int x, int y, int z)
@@ -1081,7 +1083,7 @@ void Metaballs::polygoniseFrom(int x, int y, int z)
         if (voxelState[x + gridSize * (y + gridSize * z)] == 1) return;
         int caseIndex = polygoniseVoxel(x, y, z);
         if (caseIndex == 255) continue;
-        queueNeighbors(caseIndex, x, y, z);
+        int count = queueNeighbors(caseIndex, x, y, z, neighborCount);
         // Each voxel's triangles are made after the next voxel's corners
         // have been asked for, so that work fills the wait for the field;
         // they are still made in the order of the voxels, so every batch is
@@ -1089,15 +1091,16 @@ void Metaballs::polygoniseFrom(int x, int y, int z)
         FollowedVoxel voxels[2];
         int current = 0;
         bool pending = false;
-        while (neighborCount > 0) {
-            const GridVoxel g = neighborList[--neighborCount];
+        while (count > 0) {
+            const GridVoxel g = neighborList[--count];
             FollowedVoxel& v = voxels[current];
             classifyVoxel(g.x, g.y, g.z, v);
             if (pending) emitVoxel(voxels[current ^ 1]);
             pending = true;
-            queueNeighbors(v.caseIndex, g.x, g.y, g.z);
+            count = queueNeighbors(v.caseIndex, g.x, g.y, g.z, count);
             current ^= 1;
         }
+        neighborCount = 0;
         if (pending) emitVoxel(voxels[current ^ 1]);
         return;
     }

@@ -199,8 +199,9 @@ private:
     // Queues voxel (x, y, z), at `index` in voxelState, as AddNeighbor does.
     void queueVoxel(int x, int y, int z, int index);
     // AddNeighborsToList for the surface search, with the indices of the
-    // neighbours taken from the voxel's own.
-    void queueNeighbors(int caseIndex, int x, int y, int z);
+    // neighbours taken from the voxel's own. The stack holds `count`
+    // entries; returns how many it holds after.
+    int queueNeighbors(int caseIndex, int x, int y, int z, int count);
     // queueNeighbors when the stack may have to grow on the way.
     void queueNeighborsNearFull(unsigned bits, int x, int y, int z);
     void growEdgeVertices();
