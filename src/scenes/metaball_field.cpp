@@ -531,8 +531,7 @@ __m128 Metaballs::BallColumns::fieldFourWide(__m128 x4, __m128 y4, __m128 z4) co
             const Lanes dx = px - load(splat[0][b + r]);
             const Lanes dy = py - load(splat[1][b + r]);
             const Lanes dz = pz - load(splat[2][b + r]);
-            Lanes d2 = dx * dx + dy * dy + dz * dz;
-            d2 = d2 > floor ? d2 : floor;
+            const Lanes d2 = Lanes(_mm_max_ps(__m128(dx * dx + dy * dy + dz * dz), __m128(floor)));
             sum[r] += load(splat[4][b + r]) / d2;
         }
     }
@@ -555,8 +554,7 @@ __attribute__((target("avx"))) __m128 Metaballs::BallColumns::fieldEightWide(__m
             const Lanes8 dx = px - Lanes8(_mm256_loadu_ps(splat[0][ball]));
             const Lanes8 dy = py - Lanes8(_mm256_loadu_ps(splat[1][ball]));
             const Lanes8 dz = pz - Lanes8(_mm256_loadu_ps(splat[2][ball]));
-            Lanes8 d2 = dx * dx + dy * dy + dz * dz;
-            d2 = d2 > floor ? d2 : floor;
+            const Lanes8 d2 = Lanes8(_mm256_max_ps(__m256(dx * dx + dy * dy + dz * dz), __m256(floor)));
             sum[h] += Lanes8(_mm256_loadu_ps(splat[4][ball])) / d2;
         }
     }
@@ -772,19 +770,30 @@ __attribute__((noinline)) float Metaballs::computeGridPoint(int index, int i, in
 }
 
 // Up to four corners at once; lanes past `count` repeat the first corner and
-// are dropped.
+// are dropped. A point on the grid's outer faces, index 0 or N on some
+// axis, is given 0 by a mask rather than a branch.
 void Metaballs::computeGridPoints(const int* index, const int (*ijk)[3], int count)
 {
     const float* g = gridCoordinate;
     int lane[4];
     for (int l = 0; l < 4; l++) lane[l] = l < count ? l : 0;
-    const __m128 px = _mm_setr_ps(g[ijk[lane[0]][0]], g[ijk[lane[1]][0]], g[ijk[lane[2]][0]], g[ijk[lane[3]][0]]);
-    const __m128 py = _mm_setr_ps(g[ijk[lane[0]][1]], g[ijk[lane[1]][1]], g[ijk[lane[2]][1]], g[ijk[lane[3]][1]]);
-    const __m128 pz = _mm_setr_ps(g[ijk[lane[0]][2]], g[ijk[lane[1]][2]], g[ijk[lane[2]][2]], g[ijk[lane[3]][2]]);
-    alignas(16) float field[4];
-    _mm_store_ps(field, wideRegisters ? frameBalls.fieldEightWide(px, py, pz) : frameBalls.fieldFourWide(px, py, pz));
-    for (int l = 0; l < count; l++)
-        keepGridPoint(index[l], insideGrid(ijk[l][0], ijk[l][1], ijk[l][2]) ? field[l] : 0.0f);
+    const int* p0 = ijk[lane[0]];
+    const int* p1 = ijk[lane[1]];
+    const int* p2 = ijk[lane[2]];
+    const int* p3 = ijk[lane[3]];
+    const __m128 px = _mm_setr_ps(g[p0[0]], g[p1[0]], g[p2[0]], g[p3[0]]);
+    const __m128 py = _mm_setr_ps(g[p0[1]], g[p1[1]], g[p2[1]], g[p3[1]]);
+    const __m128 pz = _mm_setr_ps(g[p0[2]], g[p1[2]], g[p2[2]], g[p3[2]]);
+    const __m128 field = wideRegisters ? frameBalls.fieldEightWide(px, py, pz) : frameBalls.fieldFourWide(px, py, pz);
+    const __m128i zero = _mm_setzero_si128(), last = _mm_set1_epi32(gridSize);
+    __m128i inside = _mm_set1_epi32(-1);
+    for (int axis = 0; axis < 3; axis++) {
+        const __m128i i = _mm_setr_epi32(p0[axis], p1[axis], p2[axis], p3[axis]);
+        inside = _mm_and_si128(inside, _mm_and_si128(_mm_cmpgt_epi32(i, zero), _mm_cmplt_epi32(i, last)));
+    }
+    alignas(16) float energy[4];
+    _mm_store_ps(energy, _mm_and_ps(field, _mm_castsi128_ps(inside)));
+    for (int l = 0; l < count; l++) keepGridPoint(index[l], energy[l]);
 }
 
 // The corners of voxel (x, y, z) that `missing` names, bit c for corner c:
