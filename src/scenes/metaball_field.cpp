@@ -610,29 +610,32 @@ __attribute__((target("avx"))) int Metaballs::BallColumns::normalsEightWide(Vert
         const Lanes8 px = Lanes8(_mm256_set_m128(s0, r0));
         const Lanes8 py = Lanes8(_mm256_set_m128(s1, r1));
         const Lanes8 pz = Lanes8(_mm256_set_m128(s2, r2));
+        // Accumulators b mod 4 = 0 and 1 are summed side by side, then 2
+        // and 3, and each two are added as they are done.
         Lanes8 pair[2][3];
-        for (int r = 0; r < 4; r++) {
-            Lanes8 nx = zero, ny = zero, nz = zero;
-            for (int b = r; b < this->count; b += 4) {
+        for (int p = 0; p < 2; p++) {
+            Lanes8 ax = zero, ay = zero, az = zero, bx = zero, by = zero, bz = zero;
+            for (int b = 2 * p; b < this->count; b += 4) {
                 const Lanes8 dx = px - Lanes8(_mm256_broadcast_ss(&x[b]));
                 const Lanes8 dy = py - Lanes8(_mm256_broadcast_ss(&y[b]));
                 const Lanes8 dz = pz - Lanes8(_mm256_broadcast_ss(&z[b]));
                 const Lanes8 d2 = dx * dx + dy * dy + dz * dz;
                 const Lanes8 f = Lanes8(_mm256_broadcast_ss(&splat[3][b][0])) / (d2 * d2);
-                nx += dx * f;
-                ny += dy * f;
-                nz += dz * f;
+                ax += dx * f;
+                ay += dy * f;
+                az += dz * f;
+                const Lanes8 ex = px - Lanes8(_mm256_broadcast_ss(&x[b + 1]));
+                const Lanes8 ey = py - Lanes8(_mm256_broadcast_ss(&y[b + 1]));
+                const Lanes8 ez = pz - Lanes8(_mm256_broadcast_ss(&z[b + 1]));
+                const Lanes8 e2 = ex * ex + ey * ey + ez * ez;
+                const Lanes8 g = Lanes8(_mm256_broadcast_ss(&splat[3][b + 1][0])) / (e2 * e2);
+                bx += ex * g;
+                by += ey * g;
+                bz += ez * g;
             }
-            Lanes8* sum = pair[r / 2];
-            if (r % 2 == 0) {
-                sum[0] = nx;
-                sum[1] = ny;
-                sum[2] = nz;
-            } else {
-                sum[0] += nx;
-                sum[1] += ny;
-                sum[2] += nz;
-            }
+            pair[p][0] = ax + bx;
+            pair[p][1] = ay + by;
+            pair[p][2] = az + bz;
         }
         const Lanes8 gx = pair[0][0] + pair[1][0];
         const Lanes8 gy = pair[0][1] + pair[1][1];
