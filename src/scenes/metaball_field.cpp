@@ -922,7 +922,7 @@ void Metaballs::emitTriangles(const CaseRow& row, int base, int x, int y, int z,
 // alone and the copy that a neighbour made serves as well. The step along
 // the edge is added on all three axes, times 1 on the edge's own and 0 on
 // the others, which leaves those exactly as they were.
-uint32_t Metaballs::placeEdgeVertex(int edge, int x, int y, int z, const float* e)
+inline uint32_t Metaballs::placeEdgeVertex(int edge, int x, int y, int z, const float* e)
 {
     if (edgeVertexCount == edgeVertexCapacity) growEdgeVertices();
     const int a = cubeEdges[edge][0];
