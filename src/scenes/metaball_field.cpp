@@ -282,6 +282,7 @@ const int8_t Metaballs::cubeTriangles[256][16] = {
 };
 
 uint8_t Metaballs::cubeNeighbors[256];
+Metaballs::CornerGroups Metaballs::cornerGroups[256];
 
 namespace {
 
@@ -403,6 +404,14 @@ void Metaballs::buildTables()
             row.local[row.indexCount++] = static_cast<uint8_t>(local[*edge]);
         }
         caseRows[i] = row;
+
+        CornerGroups& list = cornerGroups[i];
+        list = {};
+        int listed = 0;
+        for (int c = 0; c < 8; c++)
+            if (i & (1 << c)) list.corner[listed / 4][listed % 4] = c, listed++;
+        list.groups = (listed + 3) / 4;
+        for (int n = listed; n < 4 * list.groups; n++) list.corner[n / 4][n % 4] = list.corner[n / 4][0];
     }
 }
 
@@ -772,55 +781,49 @@ __attribute__((noinline)) float Metaballs::computeGridPoint(int index, int i, in
     return energy;
 }
 
-// Up to four corners at once; lanes past `count` repeat the first corner and
-// are dropped. A point on the grid's outer faces, index 0 or N on some
-// axis, is given 0 by a mask rather than a branch.
-void Metaballs::computeGridPoints(const int* index, const int (*ijk)[3], int count)
+// Four corners of voxel (x, y, z), its lowest at `base`, at once, one to a
+// lane. Each lane picks its corner's coordinates from the voxel's two
+// values per axis by the corner's offset bits. A corner listed twice is
+// computed and stored twice alike, so a short list needs no branch.
+void Metaballs::computeGridPoints(const int32_t* corner, int base, int x, int y, int z)
 {
+    const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(corner));
+    const __m128i one = _mm_set1_epi32(1);
+    // Corner offsets: x is set for corners 1, 2, 5 and 6, y for 4 to 7, z
+    // for 2, 3, 6 and 7.
+    const __m128i xStep = _mm_and_si128(_mm_xor_si128(c, _mm_srli_epi32(c, 1)), one);
+    const __m128i yStep = _mm_and_si128(_mm_srli_epi32(c, 2), one);
+    const __m128i zStep = _mm_and_si128(_mm_srli_epi32(c, 1), one);
     const float* g = gridCoordinate;
-    int lane[4];
-    for (int l = 0; l < 4; l++) lane[l] = l < count ? l : 0;
-    const int* p0 = ijk[lane[0]];
-    const int* p1 = ijk[lane[1]];
-    const int* p2 = ijk[lane[2]];
-    const int* p3 = ijk[lane[3]];
-    const __m128 px = _mm_setr_ps(g[p0[0]], g[p1[0]], g[p2[0]], g[p3[0]]);
-    const __m128 py = _mm_setr_ps(g[p0[1]], g[p1[1]], g[p2[1]], g[p3[1]]);
-    const __m128 pz = _mm_setr_ps(g[p0[2]], g[p1[2]], g[p2[2]], g[p3[2]]);
+    const auto pick = [](__m128i step, float low, float high) {
+        const __m128 far = _mm_castsi128_ps(_mm_sub_epi32(_mm_setzero_si128(), step));
+        return _mm_or_ps(_mm_and_ps(far, _mm_set1_ps(high)), _mm_andnot_ps(far, _mm_set1_ps(low)));
+    };
+    const __m128 px = pick(xStep, g[x], g[x + 1]);
+    const __m128 py = pick(yStep, g[y], g[y + 1]);
+    const __m128 pz = pick(zStep, g[z], g[z + 1]);
     const __m128 field = wideRegisters ? frameBalls.fieldEightWide(px, py, pz) : frameBalls.fieldFourWide(px, py, pz);
+    // Points on the grid's outer faces, index 0 or N on some axis, hold 0.
     const __m128i zero = _mm_setzero_si128(), last = _mm_set1_epi32(gridSize);
-    __m128i inside = _mm_set1_epi32(-1);
-    for (int axis = 0; axis < 3; axis++) {
-        const __m128i i = _mm_setr_epi32(p0[axis], p1[axis], p2[axis], p3[axis]);
-        inside = _mm_and_si128(inside, _mm_and_si128(_mm_cmpgt_epi32(i, zero), _mm_cmplt_epi32(i, last)));
-    }
+    const __m128i i = _mm_add_epi32(_mm_set1_epi32(x), xStep);
+    const __m128i j = _mm_add_epi32(_mm_set1_epi32(y), yStep);
+    const __m128i k = _mm_add_epi32(_mm_set1_epi32(z), zStep);
+    const __m128i inside = _mm_and_si128(
+        _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(i, zero), _mm_cmplt_epi32(i, last)),
+                      _mm_and_si128(_mm_cmpgt_epi32(j, zero), _mm_cmplt_epi32(j, last))),
+        _mm_and_si128(_mm_cmpgt_epi32(k, zero), _mm_cmplt_epi32(k, last)));
     alignas(16) float energy[4];
     _mm_store_ps(energy, _mm_and_ps(field, _mm_castsi128_ps(inside)));
-    for (int l = 0; l < count; l++) keepGridPoint(index[l], energy[l]);
+    for (int l = 0; l < 4; l++) keepGridPoint(base + cornerOffset[corner[l]], energy[l]);
 }
 
-// The corners of voxel (x, y, z) that `missing` names, bit c for corner c:
-// one alone as computeGridPoint does, more four to a register.
+// The corners of voxel (x, y, z) that `missing` names, bit c for corner c,
+// four at a time.
 __attribute__((noinline)) void Metaballs::fillCorners(unsigned missing, int base, int x, int y, int z)
 {
-    if ((missing & (missing - 1)) == 0) {
-        const int c = __builtin_ctz(missing);
-        computeGridPoint(base + cornerOffset[c], x + cornerStep[c][0], y + cornerStep[c][1], z + cornerStep[c][2]);
-        return;
-    }
-    while (missing) {
-        int index[4], ijk[4][3];
-        int count = 0;
-        for (; missing && count < 4; count++) {
-            const int c = __builtin_ctz(missing);
-            missing &= missing - 1;
-            index[count] = base + cornerOffset[c];
-            ijk[count][0] = x + cornerStep[c][0];
-            ijk[count][1] = y + cornerStep[c][1];
-            ijk[count][2] = z + cornerStep[c][2];
-        }
-        computeGridPoints(index, ijk, count);
-    }
+    const CornerGroups& list = cornerGroups[missing];
+    computeGridPoints(list.corner[0], base, x, y, z);
+    if (list.groups > 1) computeGridPoints(list.corner[1], base, x, y, z);
 }
 
 inline int Metaballs::polygoniseVoxel(int x, int y, int z)

@@ -136,6 +136,13 @@ private:
         uint8_t local[16];
     };
     static CaseRow caseRows[256];
+    // Per set of corners (bit c: corner c), those corners in order, four to
+    // a group; a group's unused places repeat its first corner.
+    struct CornerGroups {
+        alignas(16) int32_t corner[2][4];
+        int32_t groups;  // 0 to 2
+    };
+    static CornerGroups cornerGroups[256];
 
     BallColumns frameBalls;      // the balls of the current frame
     int32_t cornerOffset[8] = {};  // grid point index offset of each voxel corner
@@ -184,8 +191,9 @@ private:
     // Computes and caches the field at grid point (i, j, k), stored at
     // `index`, and empties its edge slots.
     float computeGridPoint(int index, int i, int j, int k);
-    // computeGridPoint for `count` (1 to 4) grid points at once.
-    void computeGridPoints(const int* index, const int (*ijk)[3], int count);
+    // computeGridPoint for the four corners of voxel (x, y, z) that
+    // `corner` lists, the voxel's lowest corner at `base`.
+    void computeGridPoints(const int32_t* corner, int base, int x, int y, int z);
     // Computes the corners of voxel (x, y, z), its lowest at `base`, whose
     // bits `missing` sets.
     void fillCorners(unsigned missing, int base, int x, int y, int z);
