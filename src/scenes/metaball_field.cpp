@@ -1061,12 +1061,16 @@ inline int Metaballs::queueNeighbors(int caseIndex, int x, int y, int z, int cou
     const int32_t* step = neighborStep[bits];
     uint8_t* state = voxelState + (x + gridSize * y + gridSize * gridSize * z);
     GridVoxel* list = neighborList;
+    // A candidate that is not queued marks `sink` instead of its voxel, so
+    // the candidates that look at the voxel's own state do not wait for one
+    // another's stores.
+    uint8_t sink;
     const auto offer = [&](int d, __m128i move) {
-        const int old = state[step[d]];
-        const int queued = int(old == 0);
+        uint8_t* cell = state + step[d];
+        const bool queued = *cell == 0;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(list + count), _mm_add_epi32(here, move));
         count += queued;
-        state[step[d]] = static_cast<uint8_t>(old | (queued << 1));
+        *(queued ? cell : &sink) = 2;
     };
     offer(0, _mm_setr_epi32(1, 0, 0, 0));
     offer(1, _mm_setr_epi32(-1, 0, 0, 0));
