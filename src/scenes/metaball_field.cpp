@@ -818,7 +818,7 @@ void Metaballs::computeGridPoints(const int32_t* corner, int base, int x, int y,
 }
 
 // The corners of voxel (x, y, z) that `missing` names, bit c for corner c,
-// four at a time.
+// four at a time: one call, two for a walk's first voxel.
 __attribute__((noinline)) void Metaballs::fillCorners(unsigned missing, int base, int x, int y, int z)
 {
     const CornerGroups& list = cornerGroups[missing];
@@ -899,8 +899,8 @@ int Metaballs::ComputeGridVoxel(int x, int y, int z)
 
 // Vertex k of the voxel is batch vertex batchVertices + k, as numbering the
 // edges in the order the row first uses them gives. A vertex that a
-// neighbouring voxel made this frame is named again; only a new one costs a
-// call. All 16 index entries are written: a batch starts a voxel with at
+// neighbouring voxel made this frame is named again; only a new one is
+// placed. All 16 index entries are written: a batch starts a voxel with at
 // most 2969 indices, so they stay within the mesh's 3000.
 void Metaballs::emitTriangles(const CaseRow& row, int base, int x, int y, int z, const float* e)
 {

@@ -224,40 +224,55 @@ INSTANTIATE_TEST_SUITE_P(
                       Layout{"TwentyOnAFineGrid", 96, {}, 8.0f, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The surface search computes new grid points several at a time and, where
+// The surface search computes new grid points four at a time and, where
 // the processor has AVX, eight floats to a register. Each cached value must
-// still be exactly the field there, and the frame the same, with the wide
-// registers or without them.
+// still be exactly the field there (0 on the outer faces), and the frame
+// the same, with the wide registers or without them. The second layout
+// pushes balls against all six faces of the box.
 TEST(SurfaceFollowing, GridValuesAndTrianglesAreTheSameWithOrWithoutWideRegisters)
 {
     const bool wide = Metaballs::wideRegisters;
-    std::vector<TriangleBits> frames[2];
-    for (int narrow = 0; narrow < 2; narrow++) {
-        Metaballs::wideRegisters = wide && !narrow;
-        Recorder f(48);
-        f.advance(20.0f);
-        f.balls.render();
-        frames[narrow] = f.mesh.triangles;
-        Metaballs& m = f.balls;
-        int checked = 0;
-        for (int k = 1; k < 48; k++)
-            for (int j = 1; j < 48; j++)
-                for (int i = 1; i < 48; i++) {
-                    const int index = i + 49 * (j + 49 * k);
-                    if (!m.energyValid[index]) continue;
-                    checked++;
-                    const float field =
-                        m.ComputeEnergy(m.ConvertGridPointToWorldCoordinate(i), m.ConvertGridPointToWorldCoordinate(j),
-                                        m.ConvertGridPointToWorldCoordinate(k));
-                    ASSERT_EQ(std::memcmp(&m.energyCache[index], &field, sizeof field), 0)
-                        << "grid point " << i << ", " << j << ", " << k << (narrow ? " without" : " with")
-                        << " wide registers";
-                }
-        EXPECT_GT(checked, 1000);
+    for (int layout = 0; layout < 2; layout++) {
+        std::vector<TriangleBits> frames[2];
+        for (int narrow = 0; narrow < 2; narrow++) {
+            Metaballs::wideRegisters = wide && !narrow;
+            Recorder f(48);
+            Metaballs& m = f.balls;
+            const float s = m.gridStep;
+            if (layout == 0)
+                f.advance(20.0f);
+            else
+                place(m, {{1 - s, 0.1f, 0}, {s - 1, 0, 0.2f}, {0.3f, 1 - s, 0}, {0, s - 1, -0.1f}, {0, 0.2f, 1 - s},
+                          {-0.3f, 0, s - 1}});
+            m.render();
+            frames[narrow] = f.mesh.triangles;
+            int checked = 0, onFaces = 0;
+            for (int k = 0; k <= 48; k++)
+                for (int j = 0; j <= 48; j++)
+                    for (int i = 0; i <= 48; i++) {
+                        const int index = i + 49 * (j + 49 * k);
+                        if (!m.energyValid[index]) continue;
+                        checked++;
+                        const bool face = i == 0 || j == 0 || k == 0 || i == 48 || j == 48 || k == 48;
+                        onFaces += face;
+                        const float field =
+                            face ? 0.0f
+                                 : m.ComputeEnergy(m.ConvertGridPointToWorldCoordinate(i),
+                                                   m.ConvertGridPointToWorldCoordinate(j),
+                                                   m.ConvertGridPointToWorldCoordinate(k));
+                        ASSERT_EQ(std::memcmp(&m.energyCache[index], &field, sizeof field), 0)
+                            << "layout " << layout << ", grid point " << i << ", " << j << ", " << k
+                            << (narrow ? " without" : " with") << " wide registers";
+                    }
+            EXPECT_GT(checked, 1000);
+            if (layout == 1) {
+                EXPECT_GT(onFaces, 100);
+            }
+        }
+        ASSERT_FALSE(frames[0].empty());
+        EXPECT_TRUE(frames[0] == frames[1]) << "layout " << layout;
     }
     Metaballs::wideRegisters = wide;
-    ASSERT_FALSE(frames[0].empty());
-    EXPECT_TRUE(frames[0] == frames[1]);
 }
 
 // The triangles of one ball, with vertices at identical positions merged.
