@@ -508,6 +508,41 @@ Lanes load(const float* p)
     return v;
 }
 
+// The positions of four vertices, one register per axis.
+inline void loadPositions(const Vertex* v, __m128& x, __m128& y, __m128& z)
+{
+    __m128 r0 = _mm_loadu_ps(&v[0].position.x), r1 = _mm_loadu_ps(&v[1].position.x);
+    __m128 r2 = _mm_loadu_ps(&v[2].position.x), r3 = _mm_loadu_ps(&v[3].position.x);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    x = r0;
+    y = r1;
+    z = r2;
+}
+
+// Gives four vertices the unit normals along the gradient sums that the
+// lanes hold, the x axis where a sum is 0, and their sphere-map
+// coordinates.
+inline void storeNormals(Vertex* v, Lanes gx, Lanes gy, Lanes gz)
+{
+    const Lanes one = Lanes{} + 1.0f, zero = {}, half = Lanes{} + 0.5f;
+    const Lanes len = __builtin_ia32_sqrtps(gx * gx + gy * gy + gz * gz);
+    const Lanes inv = one / len;
+    const auto flat = len == zero;
+    const Lanes ux = flat ? one : gx * inv;
+    const Lanes uy = flat ? zero : gy * inv;
+    const Lanes uz = flat ? zero : gz * inv;
+    const Lanes tu = half * ux + half;
+    const Lanes tv = -half * uy + half;
+    // Back to one register per vertex: normal and u, then v.
+    __m128 o0 = __m128(ux), o1 = __m128(uy), o2 = __m128(uz), o3 = __m128(tu);
+    _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
+    _mm_storeu_ps(&v[0].normal.x, o0);
+    _mm_storeu_ps(&v[1].normal.x, o1);
+    _mm_storeu_ps(&v[2].normal.x, o2);
+    _mm_storeu_ps(&v[3].normal.x, o3);
+    for (int l = 0; l < 4; l++) v[l].v = tv[l];
+}
+
 }  // namespace
 
 // The sum runs in four lanes, ball b in lane b mod 4, which are added
@@ -606,19 +641,16 @@ void Metaballs::BallColumns::normals(Vertex* vertices, int count) const
 // rounded before its sum as in the other paths.
 __attribute__((target("avx"))) int Metaballs::BallColumns::normalsEightWide(Vertex* vertices, int count) const
 {
-    const Lanes8 one = Lanes8{} + 1.0f, zero = {}, half = Lanes8{} + 0.5f;
+    const Lanes8 zero = {};
     int first = 0;
     for (; first + 8 <= count; first += 8) {
         Vertex* v = vertices + first;
-        __m128 r0 = _mm_loadu_ps(&v[0].position.x), r1 = _mm_loadu_ps(&v[1].position.x);
-        __m128 r2 = _mm_loadu_ps(&v[2].position.x), r3 = _mm_loadu_ps(&v[3].position.x);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        __m128 s0 = _mm_loadu_ps(&v[4].position.x), s1 = _mm_loadu_ps(&v[5].position.x);
-        __m128 s2 = _mm_loadu_ps(&v[6].position.x), s3 = _mm_loadu_ps(&v[7].position.x);
-        _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
-        const Lanes8 px = Lanes8(_mm256_set_m128(s0, r0));
-        const Lanes8 py = Lanes8(_mm256_set_m128(s1, r1));
-        const Lanes8 pz = Lanes8(_mm256_set_m128(s2, r2));
+        __m128 x0, y0, z0, x1, y1, z1;
+        loadPositions(v, x0, y0, z0);
+        loadPositions(v + 4, x1, y1, z1);
+        const Lanes8 px = Lanes8(_mm256_set_m128(x1, x0));
+        const Lanes8 py = Lanes8(_mm256_set_m128(y1, y0));
+        const Lanes8 pz = Lanes8(_mm256_set_m128(z1, z0));
         // Accumulators b mod 4 = 0 and 1 are summed side by side, then 2
         // and 3, and each two are added as they are done.
         Lanes8 pair[2][3];
@@ -649,27 +681,10 @@ __attribute__((target("avx"))) int Metaballs::BallColumns::normalsEightWide(Vert
         const Lanes8 gx = pair[0][0] + pair[1][0];
         const Lanes8 gy = pair[0][1] + pair[1][1];
         const Lanes8 gz = pair[0][2] + pair[1][2];
-        const Lanes8 len = Lanes8(_mm256_sqrt_ps(__m256(gx * gx + gy * gy + gz * gz)));
-        const Lanes8 inv = one / len;
-        const auto flat = len == zero;  // no direction: the x axis
-        const Lanes8 ux = flat ? one : gx * inv;
-        const Lanes8 uy = flat ? zero : gy * inv;
-        const Lanes8 uz = flat ? zero : gz * inv;
-        const Lanes8 tu = half * ux + half;
-        const Lanes8 tv = -half * uy + half;
-        for (int h = 0; h < 2; h++) {
-            __m128 o0 = h ? _mm256_extractf128_ps(__m256(ux), 1) : _mm256_castps256_ps128(__m256(ux));
-            __m128 o1 = h ? _mm256_extractf128_ps(__m256(uy), 1) : _mm256_castps256_ps128(__m256(uy));
-            __m128 o2 = h ? _mm256_extractf128_ps(__m256(uz), 1) : _mm256_castps256_ps128(__m256(uz));
-            __m128 o3 = h ? _mm256_extractf128_ps(__m256(tu), 1) : _mm256_castps256_ps128(__m256(tu));
-            _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
-            Vertex* out = v + 4 * h;
-            _mm_storeu_ps(&out[0].normal.x, o0);
-            _mm_storeu_ps(&out[1].normal.x, o1);
-            _mm_storeu_ps(&out[2].normal.x, o2);
-            _mm_storeu_ps(&out[3].normal.x, o3);
-        }
-        for (int l = 0; l < 8; l++) v[l].v = tv[l];
+        storeNormals(v, Lanes(_mm256_castps256_ps128(__m256(gx))), Lanes(_mm256_castps256_ps128(__m256(gy))),
+                     Lanes(_mm256_castps256_ps128(__m256(gz))));
+        storeNormals(v + 4, Lanes(_mm256_extractf128_ps(__m256(gx), 1)), Lanes(_mm256_extractf128_ps(__m256(gy), 1)),
+                     Lanes(_mm256_extractf128_ps(__m256(gz), 1)));
     }
     return first;
 }
@@ -679,15 +694,13 @@ __attribute__((target("avx"))) int Metaballs::BallColumns::normalsEightWide(Vert
 // pairwise at the end, as gradientSum adds its lanes.
 void Metaballs::BallColumns::normalsFourWide(Vertex* vertices, int count) const
 {
-    const Lanes one = Lanes{} + 1.0f, zero = {}, half = Lanes{} + 0.5f;
+    const Lanes zero = {};
     int first = 0;
     for (; first + 4 <= count; first += 4) {
         Vertex* v = vertices + first;
-        // Each vertex's first four floats, turned into a register per axis.
-        __m128 r0 = _mm_loadu_ps(&v[0].position.x), r1 = _mm_loadu_ps(&v[1].position.x);
-        __m128 r2 = _mm_loadu_ps(&v[2].position.x), r3 = _mm_loadu_ps(&v[3].position.x);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        const Lanes px = Lanes(r0), py = Lanes(r1), pz = Lanes(r2);
+        __m128 x4, y4, z4;
+        loadPositions(v, x4, y4, z4);
+        const Lanes px = Lanes(x4), py = Lanes(y4), pz = Lanes(z4);
         // The register of the balls b = r mod 4 is summed whole before the
         // next one; the pairs are added as they are done.
         Lanes pair[2][3];
@@ -717,22 +730,7 @@ void Metaballs::BallColumns::normalsFourWide(Vertex* vertices, int count) const
         const Lanes gx = pair[0][0] + pair[1][0];
         const Lanes gy = pair[0][1] + pair[1][1];
         const Lanes gz = pair[0][2] + pair[1][2];
-        const Lanes len = __builtin_ia32_sqrtps(gx * gx + gy * gy + gz * gz);
-        const Lanes inv = one / len;
-        const auto flat = len == zero;  // no direction: the x axis
-        const Lanes ux = flat ? one : gx * inv;
-        const Lanes uy = flat ? zero : gy * inv;
-        const Lanes uz = flat ? zero : gz * inv;
-        const Lanes tu = half * ux + half;
-        const Lanes tv = -half * uy + half;
-        // Back to one register per vertex: normal and u, then v.
-        __m128 o0 = __m128(ux), o1 = __m128(uy), o2 = __m128(uz), o3 = __m128(tu);
-        _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
-        _mm_storeu_ps(&v[0].normal.x, o0);
-        _mm_storeu_ps(&v[1].normal.x, o1);
-        _mm_storeu_ps(&v[2].normal.x, o2);
-        _mm_storeu_ps(&v[3].normal.x, o3);
-        for (int l = 0; l < 4; l++) v[l].v = tv[l];
+        storeNormals(v, gx, gy, gz);
     }
     // The last few one at a time: a register of four would divide for the
     // empty lanes too.
