@@ -430,14 +430,12 @@ void Metaballs::SetGridSize(int n)
     for (int i = 0; i <= n; i++) gridCoordinate[i] = ConvertGridPointToWorldCoordinate(i);
     const int side = n + 1;
     for (int c = 0; c < 8; c++) {
-        cornerOffset[c] = static_cast<int>(cubeVertices[c][0]) +
-                          side * (static_cast<int>(cubeVertices[c][1]) + side * static_cast<int>(cubeVertices[c][2]));
+        for (int axis = 0; axis < 3; axis++) cornerStep[c][axis] = static_cast<int>(cubeVertices[c][axis]);
+        cornerOffset[c] = cornerStep[c][0] + side * (cornerStep[c][1] + side * cornerStep[c][2]);
     }
     const int neighborOffset[6] = {1, -1, n, -n, n * n, -n * n};
     for (int bits = 0; bits < 64; bits++)
         for (int d = 0; d < 6; d++) neighborStep[bits][d] = (bits >> d) & 1 ? neighborOffset[d] : 0;
-    for (int c = 0; c < 8; c++)
-        for (int axis = 0; axis < 3; axis++) cornerStep[c][axis] = static_cast<int>(cubeVertices[c][axis]);
     for (int e = 0; e < 12; e++) {
         const int a = cubeEdges[e][0], b = cubeEdges[e][1];
         int axis = 0;
@@ -816,7 +814,8 @@ void Metaballs::computeGridPoints(const int32_t* corner, int base, int x, int y,
 }
 
 // The corners of voxel (x, y, z) that `missing` names, bit c for corner c,
-// four at a time: one call, two for a walk's first voxel.
+// four at a time: one call, two for a walk's first voxel. Kept out of the
+// search loop: inlined there, it made the search slower.
 __attribute__((noinline)) void Metaballs::fillCorners(unsigned missing, int base, int x, int y, int z)
 {
     const CornerGroups& list = cornerGroups[missing];
@@ -833,9 +832,8 @@ inline int Metaballs::polygoniseVoxel(int x, int y, int z)
     for (int c = 0; c < 8; c++) {
         const int index = base + cornerOffset[c];
         e[c] = energyValid[index] ? energyCache[index]
-                                  : computeGridPoint(index, x + static_cast<int>(cubeVertices[c][0]),
-                                                     y + static_cast<int>(cubeVertices[c][1]),
-                                                     z + static_cast<int>(cubeVertices[c][2]));
+                                  : computeGridPoint(index, x + cornerStep[c][0], y + cornerStep[c][1],
+                                                     z + cornerStep[c][2]);
         if (e[c] > level) caseIndex |= 1 << c;
     }
     const CaseRow& row = caseRows[caseIndex];
