@@ -13,7 +13,7 @@ static const unsigned int streamFlags = 0x130;
 
 void SND_Init(int mode)
 {
-    FSOUND_Init(44100, 32, 0);
+    FSOUND_Init(musicRate, 32, 0);
     sndMode = mode;
 }
 
@@ -44,6 +44,11 @@ void SND_Exit()
         mp3 = nullptr;
     }
     FSOUND_Close();
+}
+
+bool SND_Render(const char* name, long first, long count, std::vector<float>& out)
+{
+    return FMUSIC_RenderSong(name, musicRate, first, count, out);
 }
 
 // Sound effects are never used by the show.

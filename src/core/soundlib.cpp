@@ -63,6 +63,23 @@ void addInto(float* out, const float* in, int count)
     for (int i = 0; i < count; i++) out[i] += in[i];
 }
 
+// Live playback and offline rendering make and decode every module through
+// these two functions, so that both produce the same samples.
+openmpt_module* createDecoder(const std::vector<char>& file)
+{
+    openmpt_module* decoder = openmpt_module_create_from_memory2(
+        file.data(), file.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
+        nullptr, nullptr, nullptr, nullptr);
+    if (decoder) openmpt_module_set_repeat_count(decoder, 0);
+    return decoder;
+}
+
+// Decodes up to `frames` stereo frames at `rate`; fewer only at the end.
+int decode(openmpt_module* decoder, int rate, int frames, float* out)
+{
+    return static_cast<int>(openmpt_module_read_interleaved_float_stereo(decoder, rate, frames, out));
+}
+
 // Adds up to `frames` frames of the module; a module that has ended stops
 // playing and adds nothing more.
 void mixModule(FMUSIC_MODULE& mod, float* out, int frames)
@@ -70,8 +87,7 @@ void mixModule(FMUSIC_MODULE& mod, float* out, int frames)
     const int pieceFrames = scratchFloats / 2;
     while (frames > 0 && mod.playing) {
         int want = std::min(frames, pieceFrames);
-        int got = static_cast<int>(
-            openmpt_module_read_interleaved_float_stereo(mod.decoder, lib.rate, want, lib.scratch));
+        int got = decode(mod.decoder, lib.rate, want, lib.scratch);
         addInto(out, lib.scratch, got * 2);
         if (got < want) mod.playing = false;
         out += got * 2;
@@ -249,11 +265,8 @@ FMUSIC_MODULE* FMUSIC_LoadSong(const char* name)
 {
     std::vector<char> data;
     if (!readWholeFile(name, data)) return nullptr;
-    openmpt_module* decoder = openmpt_module_create_from_memory2(
-        data.data(), data.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_ignore,
-        nullptr, nullptr, nullptr, nullptr);
+    openmpt_module* decoder = createDecoder(data);
     if (!decoder) return nullptr;
-    openmpt_module_set_repeat_count(decoder, 0);
     FMUSIC_MODULE* mod = new FMUSIC_MODULE{decoder, false, false, nullptr};
     DeviceLock lock;
     mod->next = lib.modules;
@@ -280,6 +293,31 @@ bool FMUSIC_FreeSong(FMUSIC_MODULE* mod)
     }
     openmpt_module_destroy(mod->decoder);
     delete mod;
+    return true;
+}
+
+bool FMUSIC_RenderSong(const char* name, int mixrate, long first, long count, std::vector<float>& out)
+{
+    std::vector<char> data;
+    if (!readWholeFile(name, data) || first < 0 || count < 0) return false;
+    openmpt_module* decoder = createDecoder(data);
+    if (!decoder) return false;
+    out.assign(static_cast<size_t>(count) * 2, 0.0f);
+    // Decoded from the start and cut, rather than sought: a module's
+    // position is only exact when it is played up to it.
+    std::vector<float> piece(scratchFloats);
+    const long pieceFrames = scratchFloats / 2;
+    for (long done = 0; done < first + count;) {
+        int got = decode(decoder, mixrate, static_cast<int>(std::min(pieceFrames, first + count - done)), piece.data());
+        if (got == 0) break;
+        long from = std::max(first, done), to = done + got;  // the part of this piece that is wanted
+        if (to > from)
+            std::copy(piece.begin() + (from - done) * 2, piece.begin() + (to - done) * 2, out.begin() + (from - first) * 2);
+        done = to;
+    }
+    openmpt_module_destroy(decoder);
+    // As the output clips the mix.
+    for (float& sample : out) sample = std::clamp(sample, -1.0f, 1.0f);
     return true;
 }
 

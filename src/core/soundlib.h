@@ -7,6 +7,7 @@
 // that cannot be read gives a null handle that every call accepts and that
 // plays nothing.
 #pragma once
+#include <vector>
 
 // Opaque handles; the library owns what they point to until they are freed.
 struct FMUSIC_MODULE;
@@ -34,6 +35,13 @@ bool FMUSIC_PlaySong(FMUSIC_MODULE* mod);
 
 // Stops the module and releases it. Accepts null.
 bool FMUSIC_FreeSong(FMUSIC_MODULE* mod);
+
+// Decodes the module file `name` offline into `out`, sample for sample as
+// playback at `mixrate` decodes it: `count` stereo frames (interleaved
+// floats) from frame `first` of the module on, silence past its end.
+// Needs no output. Returns false if the file is missing, unreadable or no
+// module.
+bool FMUSIC_RenderSong(const char* name, int mixrate, long first, long count, std::vector<float>& out);
 
 // Opens a sampled sound file (WAV, FLAC, Ogg Vorbis, MP3, ... as the file
 // decoder reads them) for playback from disk in blocks. The mode flags are

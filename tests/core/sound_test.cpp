@@ -70,6 +70,13 @@ TEST(Music, ShowModulePlaysFromItsBeginningUntilFreed)
     std::vector<float> audio = capture.read();
     ASSERT_GE(frameCount(audio), start + second);
     EXPECT_LE(maxDifference(audio, start, reference, 0, second), tolerance);
+    // The offline render that the video export uses is what the device
+    // played, from the start and from a frame in the middle.
+    std::vector<float> rendered;
+    ASSERT_TRUE(SND_Render(musicPath, 0, second, rendered));
+    EXPECT_LE(maxDifference(audio, start, rendered, 0, second), tolerance);
+    ASSERT_TRUE(SND_Render(musicPath, second / 3, second / 2, rendered));
+    EXPECT_LE(maxDifference(audio, start + second / 3, rendered, 0, second / 2), tolerance);
 
     // Everything mixed after the free is silence; allow the blocks already
     // mixed then and still on their way to the file.
@@ -118,6 +125,13 @@ TEST(Music, ModuleEndsInSilenceAndRestartsFromTheBeginning)
     }
     FMUSIC_FreeSong(mod);
     FSOUND_Close();
+
+    // Rendered offline across its end: its last frames, then silence.
+    std::vector<float> tail;
+    ASSERT_TRUE(SND_Render(path.c_str(), long(length) - 10, 100, tail));
+    ASSERT_EQ(frameCount(tail), 100u);
+    EXPECT_LE(maxDifference(tail, 0, reference, length - 10, 10), tolerance);
+    EXPECT_TRUE(silentFrom(tail, 10));
     std::remove(path.c_str());
 
     std::printf("play call to first sound on the device, ms:");
@@ -238,6 +252,13 @@ TEST_P(BadMusicFile, IsSilentAndQuiet)
     });
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, titleOnly);
+    if (c.mode == 0 && c.name) {
+        // The offline render takes what playback takes, and nothing else.
+        FMUSIC_MODULE* mod = FMUSIC_LoadSong(path.c_str());
+        std::vector<float> out;
+        EXPECT_EQ(SND_Render(path.c_str(), 0, 100, out), mod != nullptr);
+        FMUSIC_FreeSong(mod);
+    }
     if (c.made != Made::nothing) std::remove(path.c_str());
 }
 

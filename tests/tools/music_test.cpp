@@ -30,6 +30,7 @@ namespace {
 const char* const kMusic = VORNE_SOURCE_DIR "/data/music.xm";
 const double kShowSeconds = 170.0;
 const int kRate = 44100;
+const double kCueToleranceMs = 5.0;  // how far a cue may land from its show time
 
 std::vector<char> readMusic(const char* path = kMusic)
 {
@@ -243,7 +244,14 @@ struct Figures {
     double correlation = 0, correlationMin = 0, correlationMax = 0;  // whole piece, 10-s windows
     double dcMax = 0;     // largest mean of a channel over a 10-s window, of full scale
     double seconds = 0;
-    double rowErrorMs = 0;  // largest distance of a row start from the show clock
+    double rowErrorMs = 0;  // largest distance of a row start from the show clock, at kRate
+    struct RateTiming {
+        int rate;
+        double worstRowMs;  // largest distance of a row start from the show clock
+        double worstCueMs;  // the same over the rows of the fade cues, signed
+        double worstCueAt;  // show time of that cue
+    };
+    std::vector<RateTiming> timing;  // as the player decodes at each rate
     double lastSecond = 0;  // dBFS
     std::vector<double> loudness2s;  // dBFS per 2-s window
     int cuesOnDownbeats = 0;          // with a chord or texture change
@@ -266,9 +274,7 @@ double percentile(std::vector<double> v, double p)
     return v[size_t(p * double(v.size() - 1) + 0.5)];
 }
 
-// Counts crash notes, collects the kinds of pitch and volume effects, and
-// finds each row's start from the speed commands (the player rounds a tick
-// down to whole frames).
+// Counts crash notes and collects the kinds of pitch and volume effects.
 void readPatterns(const std::vector<char>& bytes, Figures& f, std::vector<NoteOn>& notes)
 {
     openmpt::module mod(bytes);
@@ -282,9 +288,6 @@ void readPatterns(const std::vector<char>& bytes, Figures& f, std::vector<NoteOn
         {"g", "portamento"}, {"h", "vibrato"}, {"u", "vibrato"},
         {"c", "volume slide"}, {"d", "volume slide"}, {"a", "volume slide"}, {"b", "volume slide"},
     };
-    int speed = mod.get_current_speed();
-    double framesPerTick = std::floor(kRate * 2.5 / mod.get_current_tempo());
-    double frame = 0.0;
     int songRow = 0;
     for (int o = 0; o < mod.get_num_orders(); o++) {
         int p = mod.get_order_pattern(o);
@@ -303,12 +306,7 @@ void readPatterns(const std::vector<char>& bytes, Figures& f, std::vector<NoteOn
                 int param = mod.get_pattern_row_channel_command(p, r, c, openmpt::module::command_parameter);
                 if (fx == "E" && (param >> 4 == 1 || param >> 4 == 2)) f.effectKinds.insert("portamento");
                 if (fx == "E" && (param >> 4 == 0xA || param >> 4 == 0xB)) f.effectKinds.insert("volume slide");
-                if (fx == "F" && param > 0 && param < 0x20) speed = param;
-                if (fx == "F" && param >= 0x20) framesPerTick = std::floor(kRate * 2.5 / param);
             }
-            double nominal = songRow / 8.0;
-            f.rowErrorMs = std::max(f.rowErrorMs, 1000.0 * std::fabs(frame / kRate - nominal));
-            frame += speed * framesPerTick;
         }
     }
 }
@@ -381,6 +379,51 @@ void measureMix(const std::vector<char>& bytes, Figures& f)
             for (size_t i = a; i < a + 10 * kRate; i++) mean += stereo[2 * i + size_t(ch)];
             f.dcMax = std::max(f.dcMax, std::fabs(mean / (10.0 * kRate)));
         }
+    }
+}
+
+// When the player starts each row of the song, decoding at `rate`: it is
+// asked for a twentieth of a millisecond at a time, and a row starts where
+// its position changes. A module lays its ticks out in whole frames, so
+// its timing depends on the rate.
+std::vector<double> rowStarts(const std::vector<char>& bytes, int rate)
+{
+    openmpt::module mod(bytes);
+    mod.set_repeat_count(0);
+    std::vector<int> firstRowOfOrder;
+    for (int o = 0, row = 0; o < mod.get_num_orders(); o++) {
+        firstRowOfOrder.push_back(row);
+        row += mod.get_pattern_num_rows(mod.get_order_pattern(o));
+    }
+    std::vector<double> starts = {0.0};
+    const size_t step = size_t(std::max(1, rate / 20000));
+    std::vector<float> scratch(2 * step);
+    for (size_t frame = 0;;) {
+        size_t n = mod.read_interleaved_stereo(rate, step, scratch.data());
+        if (n == 0) break;
+        frame += n;
+        int order = mod.get_current_order(), row = mod.get_current_row();
+        if (order < 0 || order >= int(firstRowOfOrder.size())) break;
+        int songRow = firstRowOfOrder[size_t(order)] + row;
+        while (int(starts.size()) <= songRow) starts.push_back(double(frame - n) / rate);
+    }
+    return starts;
+}
+
+void measureTiming(const std::vector<char>& bytes, Figures& f)
+{
+    for (int rate : {22050, 44100, 48000, 96000}) {
+        std::vector<double> starts = rowStarts(bytes, rate);
+        Figures::RateTiming t{rate, 0.0, 0.0, 0.0};
+        for (size_t row = 0; row < starts.size(); row++)
+            t.worstRowMs = std::max(t.worstRowMs, 1000.0 * std::fabs(starts[row] - double(row) / assetgen::kRowsPerSecond));
+        for (const assetgen::Cue& cue : assetgen::fadeCues()) {
+            size_t row = size_t(assetgen::rowAt(cue.seconds));
+            double error = row < starts.size() ? 1000.0 * (starts[row] - cue.seconds) : 1e9;
+            if (std::fabs(error) > std::fabs(t.worstCueMs)) t.worstCueMs = error, t.worstCueAt = cue.seconds;
+        }
+        if (rate == kRate) f.rowErrorMs = t.worstRowMs;
+        f.timing.push_back(t);
     }
 }
 
@@ -513,6 +556,7 @@ Figures measure(const std::vector<char>& bytes)
     Figures f;
     std::vector<NoteOn> notes;
     readPatterns(bytes, f, notes);
+    measureTiming(bytes, f);
     measurePhrasing(notes, f);
     measureAliasing(bytes, notes, f);
     measureLead(bytes, f);
@@ -541,6 +585,10 @@ void print(const Figures& f)
     std::printf("L/R correlation                %.2f (10-s windows %.2f..%.2f)\n", f.correlation, f.correlationMin, f.correlationMax);
     std::printf("DC, worst 10-s window          %.1e\n", f.dcMax);
     std::printf("length, worst row timing       %.2f s, %.1f ms\n", f.seconds, f.rowErrorMs);
+    for (const Figures::RateTiming& t : f.timing)
+        std::printf("decoded at %5d Hz             worst cue %+.1f ms (at %.1f s), worst row %.1f ms: %s\n", t.rate,
+                    t.worstCueMs, t.worstCueAt, t.worstRowMs,
+                    std::fabs(t.worstCueMs) <= kCueToleranceMs ? "cues exact" : "cues off");
     std::printf("last second                    %.1f dBFS\n", f.lastSecond);
     std::printf("2-s loudness, 16-106 s         %.1f..%.1f dBFS\n",
                 *std::min_element(f.loudness2s.begin() + 8, f.loudness2s.begin() + 53),
@@ -578,6 +626,12 @@ TEST(MusicFigures, Measure)
     for (const auto& [name, db] : f.aliasing) EXPECT_LT(db, -70.0) << name;
     EXPECT_NEAR(f.seconds, kShowSeconds, 0.5);
     EXPECT_LE(f.rowErrorMs, 10.0);
+    // The show decodes its music at 44100 Hz; the tempo is laid out so that
+    // the cues also land at half that rate.
+    for (const Figures::RateTiming& t : f.timing) {
+        if (t.rate != 22050 && t.rate != 44100) continue;
+        EXPECT_LE(std::fabs(t.worstCueMs), kCueToleranceMs) << "at " << t.rate << " Hz, the cue at " << t.worstCueAt << " s";
+    }
 }
 
 }  // namespace

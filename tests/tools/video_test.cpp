@@ -28,7 +28,7 @@
 
 namespace {
 
-const int kRate = 48000;
+const int kRate = 44100;
 
 // Every name in a directory, hidden ones included.
 std::vector<std::string> entries(const TempDir& dir)
@@ -84,7 +84,7 @@ std::string decodedFrames(const std::string& file)
 
 std::vector<float> decodedAudio(const std::string& file)
 {
-    std::string bytes = commandOutput("ffmpeg -v error -i '" + file + "' -map 0:a -f f32le -ac 2 -ar 48000 -");
+    std::string bytes = commandOutput("ffmpeg -v error -i '" + file + "' -map 0:a -f f32le -ac 2 -ar 44100 -");
     std::vector<float> samples(bytes.size() / sizeof(float));
     std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return samples;
@@ -167,7 +167,7 @@ TEST(VideoExport, ShortExportHasH264AndAacOfTheRightShapeAndTheMusicOfItsRange)
     auto audio = probe(file, "a:0");
     EXPECT_EQ(audio["codec_name"], "aac");
     EXPECT_EQ(audio["channels"], "2");
-    EXPECT_EQ(audio["sample_rate"], "48000");
+    EXPECT_EQ(audio["sample_rate"], "44100");
     EXPECT_NEAR(std::atof(audio["duration"].c_str()), 2.0, 0.03);
 
     // The flash armed at 7.0 s is frame 30 of a video that starts at 6.0 s.
