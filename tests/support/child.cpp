@@ -77,3 +77,16 @@ ChildResult runProgram(const std::string& dir, const std::vector<std::string>& a
     result.status = exitStatus(pid);
     return result;
 }
+
+std::string commandOutput(const std::string& command)
+{
+    std::fflush(stdout);
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}

@@ -19,3 +19,6 @@ ChildResult runInChild(const std::function<void()>& body);
 // its standard error too, when `withStderr` is set).
 ChildResult runProgram(const std::string& dir, const std::vector<std::string>& args,
                        const std::vector<std::string>& env = {}, bool withStderr = false);
+
+// Standard output of a shell command, as bytes; empty if it cannot run.
+std::string commandOutput(const std::string& command);

@@ -7,6 +7,7 @@
 //
 // To measure another export of the whole show (any size and frame rate):
 //   VORNE_SYNC_VIDEO=show.mp4 vorne_tests --gtest_filter=ExportSync.EveryFlash*
+#include "assetgen/synth.h"
 #include "core/fade.h"
 #include "core/show.h"
 #include "support/child.h"
@@ -27,18 +28,6 @@ namespace {
 const double kToleranceMs = 5.0;
 // Frames are measured scaled down to this size, whatever the export's.
 const int kProbeWidth = 80, kProbeHeight = 50;
-
-std::string commandOutput(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[65536];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
 
 // ffprobe's value of one entry of the file's first stream of a kind
 // ("v:0", "a:0"), such as "sample_rate" or "r_frame_rate".
@@ -95,18 +84,10 @@ Sound decodedSound(const std::string& file)
 // attack stands far above the kick, the bass and the pads.
 std::vector<double> highPass(const std::vector<double>& x, int rate)
 {
-    const double pi = 3.14159265358979323846;
-    double w = 2.0 * pi * 3000.0 / rate, cw = std::cos(w), alpha = std::sin(w) / (2.0 * 0.7071);
-    double a0 = 1.0 + alpha;
-    double b0 = (1.0 + cw) / 2.0 / a0, b1 = -(1.0 + cw) / a0, b2 = b0;
-    double a1 = -2.0 * cw / a0, a2 = (1.0 - alpha) / a0;
+    assetgen::Biquad filter;
+    filter.design(assetgen::Biquad::HighPass, 3000.0, 0.7071, rate);
     std::vector<double> y(x.size());
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    for (size_t i = 0; i < x.size(); i++) {
-        y[i] = b0 * x[i] + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1, x1 = x[i];
-        y2 = y1, y1 = y[i];
-    }
+    for (size_t i = 0; i < x.size(); i++) y[i] = filter(x[i]);
     return y;
 }
 

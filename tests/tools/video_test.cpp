@@ -50,19 +50,6 @@ ChildResult capture(const std::vector<std::string>& args, const std::vector<std:
     return runProgram(VORNE_SOURCE_DIR, argv, env, true);
 }
 
-// Standard output of a shell command, as bytes.
-std::string commandOutput(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[65536];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
 // ffprobe's key=value lines for one stream ("v:0" or "a:0").
 std::map<std::string, std::string> probe(const std::string& file, const std::string& stream)
 {
