@@ -39,6 +39,8 @@ public:
     int32_t batchIndices;       // indices written since the batch began
     MeshBase* mesh;             // receives the triangles; not owned
 
+    // The polygoniser's fixed tables and those derived from them at start-up
+    // live in metaball_tables.cpp.
     // Corner k of voxel (x, y, z) is grid point (x, y, z) + cubeVertices[k].
     static const float cubeVertices[8][3];
     // The two corners each edge joins, in the direction of increasing coordinate.
