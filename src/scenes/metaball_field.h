@@ -39,12 +39,15 @@ public:
     int32_t batchIndices;       // indices written since the batch began
     MeshBase* mesh;             // receives the triangles; not owned
 
+    // The polygoniser's fixed tables and those derived from them at start-up
+    // live in metaball_tables.cpp.
     // Corner k of voxel (x, y, z) is grid point (x, y, z) + cubeVertices[k].
     static const float cubeVertices[8][3];
     // The two corners each edge joins, in the direction of increasing coordinate.
     static const int8_t cubeEdges[12][2];
-    // Per case index (bit k: corner k inside), edge triples ending at -1;
-    // each triangle is counter-clockwise seen from outside the blob.
+    // Per case index (bit k: corner k inside), edge triples ending at -1:
+    // the standard marching-cubes rows, each triangle counter-clockwise seen
+    // from outside the blob.
     static const int8_t cubeTriangles[256][16];
     // Per case index, bit b: the voxel across face b touches the surface too
     // (faces x+1, x-1, y+1, y-1, z+1, z-1).

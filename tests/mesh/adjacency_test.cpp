@@ -123,6 +123,50 @@ TEST(Adjacency, ThirdAndLaterTrianglesOnAnEdgeAreCountedNotLinked)
     EXPECT_EQ(m.triangles[3].neighbor[0], -1);
 }
 
+// Exactly three triangles on the edge (0, 1): the first two in list order
+// are linked through the slots where each has the edge, the third keeps -1
+// there, and the edge counts once as over-shared. The cases put the edge in
+// other slots and directions, and among unrelated triangles.
+TEST(Adjacency, ExactlyThreeTrianglesOnOneEdge)
+{
+    struct Case {
+        const char* name;
+        std::vector<FaceIndices> faces;
+        int first, second, third;              // the triangles on the edge, in list order
+        int firstSlot, secondSlot, thirdSlot;  // the edge's slot in each
+        int edges;                             // distinct edges; all but (0, 1) are boundary
+    };
+    const Case cases[] = {
+        {"slot 0 in each", {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}}, 0, 1, 2, 0, 0, 0, 7},
+        {"slots 1, 2 and 1", {{2, 0, 1}, {1, 3, 0}, {4, 1, 0}}, 0, 1, 2, 1, 2, 1, 7},
+        {"among others", {{2, 5, 6}, {0, 1, 2}, {3, 4, 5}, {0, 3, 1}, {4, 1, 0}}, 1, 3, 4, 0, 2, 1, 13},
+    };
+    const std::vector<Vector> positions(7, Vector{0, 0, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMesh m(positions, c.faces);
+        EXPECT_EQ(adjacencyOutput(m), report(c.edges, 1, c.edges - 1, 1));
+        EXPECT_EQ(m.overSharedEdges, 1);
+        ASSERT_EQ(m.edges.size(), size_t(c.edges));
+        EXPECT_EQ(m.edges[0].minVertex, 0);
+        EXPECT_EQ(m.edges[0].maxVertex, 1);
+        EXPECT_EQ(m.edges[0].firstTriangle, c.first);
+        EXPECT_EQ(m.edges[0].secondTriangle, c.second);
+        const Triangle& first = m.triangles[c.first];
+        const Triangle& second = m.triangles[c.second];
+        EXPECT_EQ(first.neighbor[c.firstSlot], c.second);
+        EXPECT_EQ(first.neighborEdge[c.firstSlot], c.secondSlot);
+        EXPECT_EQ(second.neighbor[c.secondSlot], c.first);
+        EXPECT_EQ(second.neighborEdge[c.secondSlot], c.firstSlot);
+        EXPECT_EQ(m.triangles[c.third].neighbor[c.thirdSlot], -1);
+        int linked = 0;
+        for (const Triangle& t : m.triangles)
+            for (int i = 0; i < 3; i++) linked += t.neighbor[i] >= 0;
+        EXPECT_EQ(linked, 2) << "only the first two are linked, once each way";
+        expectLinkedBothWays(m);
+    }
+}
+
 // A second call neither prints nor changes anything; destroy() clears the
 // flag so that the pass runs again.
 TEST(Adjacency, RunsOnceUntilDestroy)

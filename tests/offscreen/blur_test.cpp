@@ -130,11 +130,12 @@ std::array<float, 16> matrix(GLenum which)
     return m;
 }
 
-// Whatever the state before and however many layers: depth test and depth
-// writes on, blending off, both matrices as found, GL_MODELVIEW selected.
+// Whatever the state before and however many layers, none and a negative
+// count included: depth test and depth writes on, blending off, both
+// matrices as found, GL_MODELVIEW selected.
 TEST_F(Blur, LeavesDepthOnBlendingOffAndTheMatricesAsFound)
 {
-    for (int count : {0, 1, 41}) {
+    for (int count : {-3, 0, 1, 41}) {
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glTranslatef(1, 2, 3);

@@ -10,8 +10,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -77,8 +79,10 @@ TEST(CubeTables, TriangleCountsPerRow)
 }
 
 // With the vertices at the edge midpoints, the right-hand normal of every
-// triangle has a positive component along each of its three edges, taken
-// from the inside corner to the outside one.
+// triangle points out of the blob: along the sum of its three edges'
+// directions from the inside corner to the outside one. One edge alone may
+// lie in the triangle's plane, or cross it against the normal where the
+// triangle spans a polygon that is not flat.
 TEST(CubeTables, TrianglesFaceAwayFromTheInsideCorners)
 {
     for (int i = 0; i < 256; i++) {
@@ -86,12 +90,63 @@ TEST(CubeTables, TrianglesFaceAwayFromTheInsideCorners)
         for (size_t n = 0; n < edges.size(); n += 3) {
             Vector a = edgeMidpoint(edges[n]), b = edgeMidpoint(edges[n + 1]), c = edgeMidpoint(edges[n + 2]);
             Vector normal = cross(b - a, c - a);
+            Vector outward = {0, 0, 0};
             for (int k = 0; k < 3; k++) {
                 int from = M::cubeEdges[edges[n + k]][0], to = M::cubeEdges[edges[n + k]][1];
                 if (!inside(i, from)) std::swap(from, to);
-                EXPECT_GT(dot(normal, corner(to) - corner(from)), 0.0f) << "case " << i << " triangle " << n / 3;
+                outward += corner(to) - corner(from);
             }
+            EXPECT_GT(dot(normal, outward), 0.0f) << "case " << i << " triangle " << n / 3;
         }
+    }
+}
+
+// The published marching-cubes triangle table, 256 rows of 16 in its own
+// edge numbering, from the copy beside this test. A row is written as a C
+// initialiser on a line of its own; other lines are comments.
+std::vector<std::vector<int>> publishedRows()
+{
+    std::ifstream in(std::string(VORNE_SOURCE_DIR) + "/tests/scenes/marching_cubes_table.txt");
+    std::vector<std::vector<int>> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t open = line.find_first_not_of(" \t");
+        if (open == std::string::npos || line[open] != '{') continue;
+        std::vector<int> row;
+        const char* p = line.c_str() + open + 1;
+        char* end = nullptr;
+        for (long v = std::strtol(p, &end, 10); end != p; v = std::strtol(p, &end, 10)) {
+            row.push_back(static_cast<int>(v));
+            p = end;
+            while (*p == ',' || *p == ' ') p++;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A published row in this table's notation: edges 10 and 11 trade numbers,
+// and each triangle (a, b, c) is written (c, a, b).
+std::vector<int> inThisNotation(const std::vector<int>& published)
+{
+    auto renumber = [](int e) { return e == 10 ? 11 : e == 11 ? 10 : e; };
+    std::vector<int> row(16, -1);
+    for (size_t n = 0; n + 2 < published.size() && published[n] != -1; n += 3) {
+        row[n] = renumber(published[n + 2]);
+        row[n + 1] = renumber(published[n]);
+        row[n + 2] = renumber(published[n + 1]);
+    }
+    return row;
+}
+
+TEST(CubeTables, RowsAreThePublishedRowsInThisNotation)
+{
+    const std::vector<std::vector<int>> published = publishedRows();
+    ASSERT_EQ(published.size(), 256u) << "the published table is missing or short";
+    for (int i = 0; i < 256; i++) {
+        ASSERT_EQ(published[i].size(), 16u) << "published row " << i;
+        EXPECT_EQ(std::vector<int>(M::cubeTriangles[i], M::cubeTriangles[i] + 16), inThisNotation(published[i]))
+            << "case " << i;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -153,6 +154,59 @@ TEST_F(MetaballsScene, BlurredFrameDrawsIntoTheTargetAndShowsItThroughTheBlur)
     timer_float = 2.5f * float(M_PI) / 1.1f;
     meta_blur();
     EXPECT_GT(brightestChannel(), dim);
+}
+
+// Width over height of the part of the bound framebuffer's w x h pixels
+// where something wrote depth.
+float depthExtentRatio(int w, int h)
+{
+    std::vector<float> depth(static_cast<size_t>(w) * h);
+    glReadPixels(0, 0, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    int left = w, right = -1, bottom = h, top = -1;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            if (depth[static_cast<size_t>(y) * w + x] == 1.0f) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            bottom = std::min(bottom, y);
+            top = std::max(top, y);
+        }
+    if (right < 0) return 0.0f;
+    return float(right - left + 1) / float(top - bottom + 1);
+}
+
+// The projection has aspect 1 whatever the window's shape, so the picture
+// is stretched to the window: at t = 0 the twenty balls form one round blob
+// on the camera's line of sight, which comes out as many times wider than
+// tall as the window is, on a 4:3, a wide, a very wide and a tall window.
+// meta_blur draws it round into its square target, whatever the window.
+TEST_F(MetaballsScene, PictureIsStretchedToTheWindowsShape)
+{
+    const int shapes[][2] = {{320, 240}, {320, 200}, {384, 128}, {160, 240}};
+    RenderTarget window;
+    window.create(384, 240, 0);
+    timer_float = 0.0f;
+    timer_delta = 0.0f;
+    for (const auto& shape : shapes) {
+        const int w = shape[0], h = shape[1];
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        screenWidth = float(w);
+        screenHeight = float(h);
+        window.begin();
+        glViewport(0, 0, w, h);
+        meta_render();
+        const float aspect = float(w) / float(h);
+        EXPECT_NEAR(depthExtentRatio(w, h), aspect, 0.04f * aspect) << "meta_render";
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+
+        meta_blur();
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, meta::state().rt.framebuffer);
+        EXPECT_NEAR(depthExtentRatio(256, 256), 1.0f, 0.04f) << "meta_blur's target";
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    }
+    screenWidth = testgl::windowWidth;
+    screenHeight = testgl::windowHeight;
+    glViewport(0, 0, testgl::windowWidth, testgl::windowHeight);
 }
 
 }  // namespace

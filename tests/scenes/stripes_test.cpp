@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -332,6 +333,142 @@ TEST_F(StripesScene, BlurredFrameDrawsThroughTheTargetWithAPulsingLayerCount)
     Brightness glow = brightness();
     EXPECT_GT(glow.brightest, 150);
     EXPECT_GT(glow.lit, dim.lit);
+}
+
+// Depth of every pixel of the window, rows bottom first: 1 where nothing
+// wrote depth.
+std::vector<float> windowDepths()
+{
+    std::vector<float> depth(testgl::windowWidth * testgl::windowHeight);
+    glReadPixels(0, 0, testgl::windowWidth, testgl::windowHeight, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    return depth;
+}
+
+// The blob is drawn after the depth buffer is cleared, opaque: wherever it
+// lies, the frame shows the blob alone, as if there were no stripes, all
+// along the camera's track (both ends and between), although the stripes
+// do pass behind it.
+TEST_F(StripesScene, NoStripeEverCoversTheBlob)
+{
+    Mesh& ribbons = *stripes::state().stripes;
+    Mesh& blob = *stripes::state().mesh;
+    const int ribbonIndices = ribbons.indexCount, blobIndices = blob.indexCount;
+    int ribbonsBehindBlob = 0;
+    for (float clock : {0.0f, 0.5f, 1.0f, 1.5f}) {
+        SCOPED_TRACE(clock);
+        frameTo(nelk_render, clock);
+        const std::vector<float> depth = windowDepths();
+        const std::vector<uint8_t> frame = testgl::readBack();
+        timer_delta = 0.0f;
+        ribbons.indexCount = 0;
+        nelk_render();
+        const std::vector<uint8_t> blobAlone = testgl::readBack();
+        ribbons.indexCount = ribbonIndices;
+        blob.indexCount = 0;
+        nelk_render();
+        const std::vector<uint8_t> ribbonsAlone = testgl::readBack();
+        blob.indexCount = blobIndices;
+
+        int blobPixels = 0, changed = 0;
+        for (size_t p = 0; p < depth.size(); p++) {
+            if (depth[p] == 1.0f) continue;
+            blobPixels++;
+            changed += std::memcmp(&frame[4 * p], &blobAlone[4 * p], 3) != 0;
+            ribbonsBehindBlob += std::max({ribbonsAlone[4 * p], ribbonsAlone[4 * p + 1], ribbonsAlone[4 * p + 2]}) > 8;
+        }
+        EXPECT_GT(blobPixels, 0);
+        EXPECT_EQ(changed, 0) << "of " << blobPixels << " pixels of the blob";
+    }
+    EXPECT_GT(ribbonsBehindBlob, 0) << "no stripe passes behind the blob; the check above proves nothing";
+}
+
+// One full-viewport layer of the blur as GL's feedback mode reports it:
+// its weight and the part of the target's picture it shows, in pixels.
+struct BlurLayer {
+    float alpha;
+    float sLow, sHigh, tLow, tHigh;
+};
+
+// The layers of the blur that `render` ends with: its last polygons, all of
+// whose corners lie on the viewport's corners. A layer drawn as two
+// triangles is reported once.
+std::vector<BlurLayer> blurLayers(void (*render)())
+{
+    constexpr int floatsPerVertex = 12;  // x, y, z, w, colour, texture s, t, r, q
+    std::vector<GLfloat> buffer(1 << 22);
+    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_4D_COLOR_TEXTURE, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    render();
+    const GLint used = glRenderMode(GL_RENDER);
+    EXPECT_GE(used, 0) << "the feedback buffer overflowed";
+    std::vector<std::vector<const GLfloat*>> polygons;
+    for (GLint n = 0; n < used;) {
+        const GLint token = static_cast<GLint>(buffer[n++]);
+        int vertices = 0;
+        if (token == GL_POLYGON_TOKEN)
+            vertices = static_cast<int>(buffer[n++]);
+        else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN)
+            vertices = 2;
+        else if (token == GL_PASS_THROUGH_TOKEN)
+            n++;
+        else
+            vertices = 1;
+        std::vector<const GLfloat*> polygon;
+        for (int v = 0; v < vertices; v++, n += floatsPerVertex) polygon.push_back(&buffer[n]);
+        if (token == GL_POLYGON_TOKEN) polygons.push_back(polygon);
+    }
+    const auto onCorner = [](const GLfloat* v) {
+        const auto near = [](float a, float b) { return std::fabs(a - b) < 0.01f; };
+        return (near(v[0], 0) || near(v[0], float(testgl::windowWidth))) &&
+               (near(v[1], 0) || near(v[1], float(testgl::windowHeight)));
+    };
+    std::vector<BlurLayer> layers;
+    for (auto p = polygons.rbegin(); p != polygons.rend() && std::all_of(p->begin(), p->end(), onCorner); ++p) {
+        BlurLayer layer{(*p)[0][7], 1e9f, -1e9f, 1e9f, -1e9f};
+        for (const GLfloat* v : *p) {
+            layer.sLow = std::min(layer.sLow, v[8]);
+            layer.sHigh = std::max(layer.sHigh, v[8]);
+            layer.tLow = std::min(layer.tLow, v[9]);
+            layer.tHigh = std::max(layer.tHigh, v[9]);
+        }
+        const bool sameAsLast = !layers.empty() && layers.back().alpha == layer.alpha &&
+                                layers.back().sLow == layer.sLow && layers.back().tLow == layer.tLow;
+        if (!sameAsLast) layers.push_back(layer);
+    }
+    std::reverse(layers.begin(), layers.end());
+    return layers;
+}
+
+// At scene clock 0 the blur is one layer: the target's whole picture at
+// weight 0.15. Its spread there, 0.01 + 0.05 sin 1 = 0.052, shows once the
+// count has grown, a twentieth of a unit of scene time later: three layers,
+// each cutting 0.052 more from every side, at weights 0.15, 0.1 and 0.05.
+TEST_F(StripesScene, BlurAtClockZeroIsOneLayerWithASpreadOfAboutFivePercent)
+{
+    frameTo(nelk_render, 0.0f);
+    ASSERT_NEAR(stripes::state().timer, 0.0f, 1e-6f);
+    timer_delta = 0.0f;
+    const float side = 256.0f;
+    std::vector<BlurLayer> layers = blurLayers(nelk_blur);
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_NEAR(layers[0].alpha, 0.15f, 1e-3f);
+    EXPECT_NEAR(layers[0].sLow, 0.0f, 1e-3f);
+    EXPECT_NEAR(layers[0].sHigh, side, 1e-3f);
+    EXPECT_NEAR(layers[0].tLow, 0.0f, 1e-3f);
+    EXPECT_NEAR(layers[0].tHigh, side, 1e-3f);
+
+    timer_delta = 0.05f / 0.2f;
+    layers = blurLayers(nelk_blur);
+    ASSERT_EQ(layers.size(), 3u);
+    const float spread = 0.01f + 0.05f * std::sin(1.0f);
+    for (int k = 0; k < 3; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(layers[k].alpha, 0.15f - 0.05f * k, 1e-3f);
+        EXPECT_NEAR(layers[k].sLow / side, k * spread, 1e-3f);
+        EXPECT_NEAR(layers[k].sHigh / side, 1.0f - k * spread, 1e-3f);
+        EXPECT_NEAR(layers[k].tLow / side, k * spread, 1e-3f);
+        EXPECT_NEAR(layers[k].tHigh / side, 1.0f - k * spread, 1e-3f);
+    }
 }
 
 }  // namespace
