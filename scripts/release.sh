@@ -23,7 +23,7 @@ while (($#)); do
   esac
 done
 if [[ -z "$build" ]]; then
-  scripts/build.sh Release
+  scripts/build.sh Release vorne
   build=build/release
 fi
 build=$(cd "$build" && pwd)

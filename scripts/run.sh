@@ -9,7 +9,7 @@ scripts/setup.sh
 if [[ -x build/release/vorne ]]; then
   echo "Building VORNE (what changed since the last time)..."
 else
-  echo "Building VORNE (first time: a few minutes on two cores)..."
+  echo "Building VORNE (first time: a minute or two on two cores)..."
 fi
 scripts/build.sh Release vorne vorne-capture
 
