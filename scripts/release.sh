@@ -52,8 +52,8 @@ trap 'rm -rf "$work"' EXIT
 stage=$work/$name
 mkdir -p "$stage/lib"
 
-# The program, stripped, with its run path set to ../lib (CMake's install
-# step rewrites it), and what it reads at run time.
+# The program, stripped, whose run path ($ORIGIN/../lib, set when it is
+# linked) leads to lib/, and what it reads at run time.
 cmake --install "$build" --prefix "$stage" --component release --strip >/dev/null
 cp -r "$source/data" "$stage/data"
 cp "$source/release/vorne" "$stage/vorne"
