@@ -6,7 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh Release
+if [[ -x build/release/vorne ]]; then
+  echo "Building VORNE (what changed since the last time)..."
+else
+  echo "Building VORNE (first time: a minute or two on two cores)..."
+fi
+scripts/build.sh Release vorne vorne-capture
 
 has_display() {
   [[ -n "${DISPLAY:-}" ]] && xdotool getdisplaygeometry >/dev/null 2>&1

@@ -14,6 +14,10 @@ int main(int argc, char** argv)
 {
     std::atexit(shutdown);
     initialize();
+    // Standard output goes out line by line even into a pipe or a file, so
+    // that its lines keep their order among what the libraries print on
+    // standard error.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     std::memset(kbdBuffer, 0, sizeof kbdBuffer);
     // The demo writes nothing on the machine it plays on: Mesa's shader
     // cache in the user's home stays off unless the user asks for it.

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -144,6 +145,13 @@ TEST(VideoExport, ShortExportHasH264AndAacOfTheRightShapeAndTheMusicOfItsRange)
     ChildResult run = exportShort(file);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(entries(dir), std::vector<std::string>{"short.mp4"}) << "a temporary file was left";
+    // Standard output and standard error in one pipe, as a log file gets
+    // them, keep their order: the loading report, the progress, the result.
+    EXPECT_TRUE(std::regex_match(
+        run.output, std::regex("(calculating polygon adjacency\n(edges[^\n]*\n)+)+"
+                               "(vorne-capture: [0-9]+%: [^\n]*\n)+"
+                               "wrote [^\n]*short\\.mp4: [^\n]*\nVORNE by DRUMVEX\\.\n\n")))
+        << run.output;
 
     auto video = probe(file, "v:0");
     EXPECT_EQ(video["codec_name"], "h264");

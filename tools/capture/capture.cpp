@@ -163,6 +163,10 @@ int runVideo()
 int main(int argc, char** argv)
 {
     markProgramStart();
+    // Standard output goes out line by line even into a pipe or a file, so
+    // the loading report and the written files keep their places among the
+    // progress lines on standard error.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     options = parseArguments(argc, argv);
     std::atexit(shutdown);
     initialize();

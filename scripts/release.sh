@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Packs the show as viewers get it: out/vorne-<version>-linux-x86_64.tar.gz
+# holds one folder with a launcher, an info file, the Release program, its
+# data, and the shared libraries the program needs that a stock desktop
+# distribution may lack. Unpacked anywhere, it plays without installing
+# anything; the program finds the libraries beside it through its run path.
+#   scripts/release.sh                    build (Release) and pack into out/
+#   scripts/release.sh --build DIR        pack the program already built in DIR
+#   ... --out DIR                         write the archive into DIR instead
+# Prints the archive's path. The same build gives the same archive, byte for
+# byte.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source=$(pwd)
+
+build=
+out=out
+while (($#)); do
+  case $1 in
+    --build) build=${2:?--build needs a directory}; shift 2 ;;
+    --out) out=${2:?--out needs a directory}; shift 2 ;;
+    *) echo "release.sh: unknown argument '$1'" >&2; exit 2 ;;
+  esac
+done
+if [[ -z "$build" ]]; then
+  scripts/build.sh Release vorne
+  build=build/release
+fi
+build=$(cd "$build" && pwd)
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[[ -n "$version" ]] || { echo "release.sh: no project version in $build" >&2; exit 1; }
+name=vorne-$version-linux-x86_64
+
+# Libraries every system that can play the show has, and which the archive
+# must not replace: the C library and its loader, OpenGL and its dispatch
+# (bound to the driver), X11's client libraries, the sound systems' client
+# libraries (bound to their servers), and what the OpenGL driver itself
+# depends on and would otherwise get in our version: libdrm and libgbm, and
+# the C++ runtime, which Mesa's drivers need too.
+system='^(ld-linux-x86-64|libc|libm|libdl|libpthread|librt|libresolv|libutil'
+system+='|libGL|libGLX|libGLdispatch|libOpenGL|libEGL'
+system+='|libX11|libX11-xcb|libxcb(-.*)?|libXext|libXau|libXdmcp|libXi|libXrandr|libXxf86vm'
+system+='|libXfixes|libXrender|libXcursor|libXinerama|libXss|libxshmfence'
+system+='|libasound|libpulse(-.*)?|libpulsecommon-.*'
+system+='|libdrm|libgbm|libstdc\+\+|libgcc_s)\.so'
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+stage=$work/$name
+mkdir -p "$stage/lib"
+
+# The program, stripped, whose run path ($ORIGIN/../lib, set when it is
+# linked) leads to lib/, and what it reads at run time.
+cmake --install "$build" --prefix "$stage" --component release --strip >/dev/null
+cp -r "$source/data" "$stage/data"
+cp "$source/release/vorne" "$stage/vorne"
+program=$stage/bin/vorne
+
+needed() {
+  objdump -p "$1" | awk '$1 == "NEEDED" { print $2 }'
+}
+
+# Where the loader finds each library of the program's whole tree here.
+declare -A found
+while read -r soname arrow path _; do
+  [[ "$arrow" == "=>" && "$path" == /* ]] && found[$soname]=$path
+done < <(ldd "$build/vorne")
+
+# Every library the program needs, directly or through another, except the
+# system's; a system library's own dependencies are the system's business.
+declare -A seen
+queue=($(needed "$program"))
+while ((${#queue[@]})); do
+  soname=${queue[0]}
+  queue=("${queue[@]:1}")
+  [[ -n "${seen[$soname]:-}" ]] && continue
+  seen[$soname]=1
+  [[ "$soname" =~ $system ]] && continue
+  path=${found[$soname]:-}
+  [[ -n "$path" ]] || { echo "release.sh: cannot find $soname" >&2; exit 1; }
+  cp -L "$path" "$stage/lib/$soname"
+  chmod 644 "$stage/lib/$soname"
+  queue+=($(needed "$path"))
+done
+
+# The newest symbol versions of the C and C++ runtimes that anything in the
+# archive asks for: the oldest runtimes it plays with.
+newest() {
+  objdump -T "$program" "$stage"/lib/* | grep -o "$1_[0-9.]*[0-9]" | sort -uV | tail -1
+}
+glibc=$(newest GLIBC)
+sed -e "s/@VERSION@/$version/" -e "s/@GLIBC@/${glibc#GLIBC_}/" -e "s/@GLIBCXX@/$(newest GLIBCXX)/" \
+  "$source/release/vorne.nfo" >"$stage/vorne.nfo"
+
+# The same files in the same order with the same times and owners every
+# time, and gzip without a time stamp: the same build gives the same bytes.
+stamp=$(git -C "$source" log -1 --format=%ct 2>/dev/null || echo 0)
+archive=$out/$name.tar.gz
+tar -C "$work" --sort=name --mtime="@$stamp" --owner=0 --group=0 --numeric-owner \
+  --mode='u+rwX,go+rX,go-w' -cf - "$name" | gzip -9n >"$archive.part"
+mv "$archive.part" "$archive"
+echo "$archive"
