@@ -3,6 +3,7 @@
 // contact sheet of them), exports the show with its music as an MP4 video,
 // or prints a profile of the frame times per timeline function. Every run
 // gives the same frames.
+#include "base/gl.h"
 #include "capture/encoder.h"
 #include "capture/options.h"
 #include "capture/player.h"
@@ -14,7 +15,9 @@
 
 #include <stb_image_write.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,7 +31,33 @@ namespace {
 Options options;
 unsigned char* readTarget = nullptr;  // where the next back-buffer read goes
 
-void readBackBuffer() { readPixels(false, readTarget); }
+double secondsOf(clockid_t clock)
+{
+    timespec t;
+    clock_gettime(clock, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// Where an export's time goes. Wall seconds are the render thread's; CPU
+// seconds are the process's, of which the read-back's and the hand-over's
+// are their threads' own.
+struct ExportCosts {
+    double drawing = 0, readingBack = 0, showing = 0;  // wall
+    double readBackCpu = 0;                            // cpu
+    double preparingCpu = -1;  // cpu before the first frame of the range: loading, sound, earlier frames
+    double frameEnded = 0;  // when the last frame's read-back ended
+};
+ExportCosts costs;
+
+void readBackBuffer()
+{
+    glFinish();  // the drawing's share ends when the rasteriser has finished
+    double wall = secondsOf(CLOCK_MONOTONIC), cpu = secondsOf(CLOCK_THREAD_CPUTIME_ID);
+    readPixels(false, readTarget);
+    costs.frameEnded = secondsOf(CLOCK_MONOTONIC);
+    costs.readingBack += costs.frameEnded - wall;
+    costs.readBackCpu += secondsOf(CLOCK_THREAD_CPUTIME_ID) - cpu;
+}
 
 // Plays a frame and reads its picture into `rgb`: the frame it drew, or,
 // when it drew nothing, the picture left on screen.
@@ -120,6 +149,23 @@ std::vector<float> soundtrackFor(long first, long end)
     return audio;
 }
 
+// One line: the render thread's wall time and the CPU time of both
+// processes, split by what they went to.
+void printCosts(double seconds)
+{
+    rusage self {};
+    getrusage(RUSAGE_SELF, &self);
+    double cpu = self.ru_utime.tv_sec + self.ru_utime.tv_usec * 1e-6 + self.ru_stime.tv_sec +
+                 self.ru_stime.tv_usec * 1e-6;
+    EncoderCosts encoding = encoderCosts();
+    double rendering = cpu - costs.preparingCpu - costs.readBackCpu - encoding.handOverCpu;
+    std::printf("cost: wall %.1f s (drawing %.1f, reading back %.1f, showing %.1f, waiting for the encoder %.1f); "
+                "cpu: capture %.1f s (preparing %.1f, rendering %.1f, reading back %.1f, handing over %.1f), "
+                "encoder %.1f s\n",
+                seconds, costs.drawing, costs.readingBack, costs.showing, encoding.waitedForFree, cpu,
+                costs.preparingCpu, rendering, costs.readBackCpu, encoding.handOverCpu, encoding.encoderCpu);
+}
+
 int runVideo()
 {
     auto started = std::chrono::steady_clock::now();
@@ -138,9 +184,15 @@ int runVideo()
         if (frame < first) {
             playFrame(frame);  // scenes carry state from frame to frame
         } else {
+            if (costs.preparingCpu < 0) costs.preparingCpu = secondsOf(CLOCK_PROCESS_CPUTIME_ID);
             unsigned char* buffer = nextFrameBuffer();
             if (!buffer) break;  // the encoder failed: finishing reports it
+            double started = secondsOf(CLOCK_MONOTONIC);
+            double readBefore = costs.readingBack;
             playAndRead(frame, buffer);
+            double now = secondsOf(CLOCK_MONOTONIC);
+            costs.showing += now - costs.frameEnded;
+            costs.drawing += (costs.frameEnded - started) - (costs.readingBack - readBefore);
             queueFrame();
         }
         reportProgress(frame + 1);
@@ -155,6 +207,7 @@ int runVideo()
     std::printf("wrote %s: %ldx%d at %d fps, %.2f s, %.1f MB, in %.1f s (%.2f of real time)\n",
                 options.video.c_str(), static_cast<long>(options.width), options.height, options.fps,
                 length, info.st_size / 1e6, seconds, seconds / length);
+    printCosts(seconds);
     return 0;
 }
 

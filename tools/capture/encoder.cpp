@@ -4,17 +4,20 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <time.h>
 
 namespace {
 
@@ -35,6 +38,7 @@ struct Encoder {
     int feedersRunning = 0;
     int videoFd = -1, audioFd = -1;
     pid_t ffmpeg = -1;
+    EncoderCosts costs;
     char temporary[4096] = "";  // the file ffmpeg writes; empty once renamed or removed
 };
 // Never destroyed: a fatal error may end the process while the feeding
@@ -148,6 +152,9 @@ void feedVideo()
         encoder.changed.notify_all();
     }
     close(encoder.videoFd);
+    timespec cpu;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    encoder.costs.handOverCpu = cpu.tv_sec + cpu.tv_nsec * 1e-9;
     feederDone(ok);
 }
 
@@ -285,8 +292,11 @@ bool startEncoder(EncoderSettings settings, std::string& error)
 
 unsigned char* nextFrameBuffer()
 {
+    auto started = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> guard(encoder.lock);
     encoder.changed.wait(guard, [] { return encoder.queued - encoder.written < ringSize || encoder.broken; });
+    encoder.costs.waitedForFree +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (encoder.broken) return nullptr;
     return encoder.ring[encoder.queued % ringSize].data();
 }
@@ -310,9 +320,12 @@ bool finishEncoder(std::string& error)
     }
     int status = 0;
     pid_t pid = encoder.ffmpeg;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     encoder.ffmpeg = -1;
+    encoder.costs.encoderCpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 +
+                               usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
     bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!ok || broken) {
         discardOutput();
@@ -329,3 +342,5 @@ bool finishEncoder(std::string& error)
     encoder.temporary[0] = '\0';
     return true;
 }
+
+EncoderCosts encoderCosts() { return encoder.costs; }

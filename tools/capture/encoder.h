@@ -14,6 +14,15 @@ struct EncoderSettings {
     std::vector<float> audio;  // interleaved stereo at soundtrackRate, the whole track
 };
 
+// What the hand-over and the encoder have cost, known once finishEncoder
+// has returned true.
+struct EncoderCosts {
+    double handOverCpu = 0;    // seconds of CPU spent writing frames to ffmpeg
+    double waitedForFree = 0;  // seconds the renderer waited for a free buffer
+    double encoderCpu = 0;     // user + system seconds of ffmpeg
+};
+EncoderCosts encoderCosts();
+
 // Finds ffmpeg in PATH, creates the temporary file and starts ffmpeg and
 // the threads that feed it. Returns false with a reason if any of it fails.
 bool startEncoder(EncoderSettings settings, std::string& error);
