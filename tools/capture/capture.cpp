@@ -9,6 +9,7 @@
 #include "capture/player.h"
 #include "capture/profile.h"
 #include "capture/progress.h"
+#include "capture/readback.h"
 #include "capture/soundtrack.h"
 #include "core/show.h"
 #include "core/startup.h"
@@ -42,22 +43,13 @@ double secondsOf(clockid_t clock)
 // seconds are the process's, of which the read-back's and the hand-over's
 // are their threads' own.
 struct ExportCosts {
-    double drawing = 0, readingBack = 0, showing = 0;  // wall
-    double readBackCpu = 0;                            // cpu
+    double drawing = 0, readingBack = 0;  // wall
+    double readBackCpu = 0;               // cpu
     double preparingCpu = -1;  // cpu before the first frame of the range: loading, sound, earlier frames
-    double frameEnded = 0;  // when the last frame's read-back ended
 };
 ExportCosts costs;
 
-void readBackBuffer()
-{
-    glFinish();  // the drawing's share ends when the rasteriser has finished
-    double wall = secondsOf(CLOCK_MONOTONIC), cpu = secondsOf(CLOCK_THREAD_CPUTIME_ID);
-    readPixels(false, readTarget);
-    costs.frameEnded = secondsOf(CLOCK_MONOTONIC);
-    costs.readingBack += costs.frameEnded - wall;
-    costs.readBackCpu += secondsOf(CLOCK_THREAD_CPUTIME_ID) - cpu;
-}
+void readBackBuffer() { readPixels(false, readTarget); }
 
 // Plays a frame and reads its picture into `rgb`: the frame it drew, or,
 // when it drew nothing, the picture left on screen.
@@ -159,11 +151,34 @@ void printCosts(double seconds)
                  self.ru_stime.tv_usec * 1e-6;
     EncoderCosts encoding = encoderCosts();
     double rendering = cpu - costs.preparingCpu - costs.readBackCpu - encoding.handOverCpu;
-    std::printf("cost: wall %.1f s (drawing %.1f, reading back %.1f, showing %.1f, waiting for the encoder %.1f); "
+    std::printf("cost: wall %.1f s (drawing %.1f, reading back %.1f, waiting for the encoder %.1f); "
                 "cpu: capture %.1f s (preparing %.1f, rendering %.1f, reading back %.1f, handing over %.1f), "
                 "encoder %.1f s\n",
-                seconds, costs.drawing, costs.readingBack, costs.showing, encoding.waitedForFree, cpu,
+                seconds, costs.drawing, costs.readingBack, encoding.waitedForFree, cpu,
                 costs.preparingCpu, rendering, costs.readBackCpu, encoding.handOverCpu, encoding.encoderCpu);
+}
+
+// Starts reading the frame just drawn, or collects the oldest pending one
+// into a free encoder buffer and queues it. Both count as reading back.
+void startReadTimed()
+{
+    double wall = secondsOf(CLOCK_MONOTONIC), cpu = secondsOf(CLOCK_THREAD_CPUTIME_ID);
+    startRead();
+    costs.readingBack += secondsOf(CLOCK_MONOTONIC) - wall;
+    costs.readBackCpu += secondsOf(CLOCK_THREAD_CPUTIME_ID) - cpu;
+}
+
+// False if the encoder has failed (finishing reports it).
+bool handOverOldest()
+{
+    unsigned char* buffer = nextFrameBuffer();
+    if (!buffer) return false;
+    double wall = secondsOf(CLOCK_MONOTONIC), cpu = secondsOf(CLOCK_THREAD_CPUTIME_ID);
+    if (!collectFrame(buffer)) fatal("cannot read a frame back from OpenGL");
+    costs.readingBack += secondsOf(CLOCK_MONOTONIC) - wall;
+    costs.readBackCpu += secondsOf(CLOCK_THREAD_CPUTIME_ID) - cpu;
+    queueFrame();
+    return true;
 }
 
 int runVideo()
@@ -175,28 +190,35 @@ int runVideo()
     settings.output = options.video;
     settings.width = options.width, settings.height = options.height, settings.fps = options.fps;
     settings.audio = soundtrackFor(first, end);
+    settings.rawCopy = options.rawCopy;
     std::string error;
     if (!startEncoder(std::move(settings), error)) fatal(error);
 
     openShow(options.width, options.height, options.fps);
+    openReadBack(options.width, options.height);
+    // The exported frames are read from the back buffer, not shown: every
+    // frame of the range leaves its picture there, drawn or not (after the
+    // show's end a frame draws nothing and the last picture stays).
+    FrameHooks unshown;
+    unshown.show = false;
     startProgress(end);
-    for (long frame = 0; frame < end; frame++) {
+    bool encoding = true;
+    for (long frame = 0; frame < end && encoding; frame++) {
         if (frame < first) {
             playFrame(frame);  // scenes carry state from frame to frame
         } else {
             if (costs.preparingCpu < 0) costs.preparingCpu = secondsOf(CLOCK_PROCESS_CPUTIME_ID);
-            unsigned char* buffer = nextFrameBuffer();
-            if (!buffer) break;  // the encoder failed: finishing reports it
             double started = secondsOf(CLOCK_MONOTONIC);
-            double readBefore = costs.readingBack;
-            playAndRead(frame, buffer);
-            double now = secondsOf(CLOCK_MONOTONIC);
-            costs.showing += now - costs.frameEnded;
-            costs.drawing += (costs.frameEnded - started) - (costs.readingBack - readBefore);
-            queueFrame();
+            playFrame(frame, unshown);
+            costs.drawing += secondsOf(CLOCK_MONOTONIC) - started;
+            startReadTimed();
+            // The previous frame is collected only now, after this one has
+            // gone to the rasteriser, which works on it meanwhile.
+            if (pendingReads() > 1) encoding = handOverOldest();
         }
         reportProgress(frame + 1);
     }
+    while (encoding && pendingReads() > 0) encoding = handOverOldest();
     endProgress();
     if (!finishEncoder(error)) fatal(error);
 

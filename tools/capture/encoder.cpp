@@ -37,6 +37,7 @@ struct Encoder {
     bool broken = false;     // a pipe to ffmpeg failed
     int feedersRunning = 0;
     int videoFd = -1, audioFd = -1;
+    int rawFd = -1;          // the raw copy of the frames, if asked for
     pid_t ffmpeg = -1;
     EncoderCosts costs;
     char temporary[4096] = "";  // the file ffmpeg writes; empty once renamed or removed
@@ -95,16 +96,16 @@ bool writeAll(int fd, const void* data, size_t bytes)
 
 // Writes one frame with its rows in reverse order: top-down, as the raw
 // video input expects them.
-bool writeFlipped(int fd, const unsigned char* rgb)
+bool writeFlipped(int fd, const unsigned char* bgra)
 {
-    const size_t rowBytes = static_cast<size_t>(encoder.settings.width) * 3;
+    const size_t rowBytes = static_cast<size_t>(encoder.settings.width) * 4;
     const int rowsPerCall = 256;
     iovec rows[rowsPerCall];
     int y = encoder.settings.height - 1;
     while (y >= 0) {
         int count = 0;
         for (; count < rowsPerCall && y >= 0; count++, y--)
-            rows[count] = {const_cast<unsigned char*>(rgb + y * rowBytes), rowBytes};
+            rows[count] = {const_cast<unsigned char*>(bgra + y * rowBytes), rowBytes};
         size_t total = rowBytes * count;
         ssize_t n = writev(fd, rows, count);
         if (n < 0 && errno == EINTR) n = 0;
@@ -145,7 +146,8 @@ void feedVideo()
         if (encoder.written == encoder.queued || encoder.broken) break;
         const unsigned char* frame = encoder.ring[encoder.written % ringSize].data();
         guard.unlock();
-        ok = writeFlipped(encoder.videoFd, frame);
+        ok = writeFlipped(encoder.videoFd, frame) &&
+             (encoder.rawFd < 0 || writeFlipped(encoder.rawFd, frame));
         guard.lock();
         if (!ok) break;
         encoder.written++;
@@ -170,7 +172,7 @@ std::vector<std::string> ffmpegArguments(const std::string& program)
 {
     const EncoderSettings& s = encoder.settings;
     return {program, "-hide_banner", "-loglevel", "error", "-nostats",
-            "-f", "rawvideo", "-pix_fmt", "rgb24",
+            "-f", "rawvideo", "-pix_fmt", "bgr0",
             "-video_size", std::to_string(s.width) + "x" + std::to_string(s.height),
             "-framerate", std::to_string(s.fps), "-i", "pipe:0",
             "-f", "f32le", "-ar", std::to_string(soundtrackRate), "-ac", "2", "-i", "pipe:3",
@@ -207,6 +209,9 @@ bool spawnFfmpeg(const std::string& program, std::string& error)
     }
     close(video[0]);
     close(audio[0]);
+    // A larger pipe takes a frame in fewer writes and wake-ups; the default
+    // size stays if the system refuses.
+    fcntl(video[1], F_SETPIPE_SZ, 1 << 20);
     if (pid < 0) {
         close(video[1]);
         close(audio[1]);
@@ -275,8 +280,15 @@ bool startEncoder(EncoderSettings settings, std::string& error)
     }
     installCleanup();
     encoder.settings = std::move(settings);
-    encoder.frameBytes = static_cast<size_t>(encoder.settings.width) * encoder.settings.height * 3;
+    encoder.frameBytes = static_cast<size_t>(encoder.settings.width) * encoder.settings.height * 4;
     for (auto& buffer : encoder.ring) buffer.resize(encoder.frameBytes);
+    if (!encoder.settings.rawCopy.empty()) {
+        encoder.rawFd = open(encoder.settings.rawCopy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (encoder.rawFd < 0) {
+            error = "cannot write '" + encoder.settings.rawCopy + "': " + std::strerror(errno);
+            return false;
+        }
+    }
     if (!makeTemporary(encoder.settings.output, error)) return false;
     if (!spawnFfmpeg(program, error)) {
         discardOutput();
@@ -318,6 +330,8 @@ bool finishEncoder(std::string& error)
         encoder.changed.wait(guard, [] { return encoder.feedersRunning == 0; });
         broken = encoder.broken;
     }
+    if (encoder.rawFd >= 0) close(encoder.rawFd);
+    encoder.rawFd = -1;
     int status = 0;
     pid_t pid = encoder.ffmpeg;
     rusage usage {};

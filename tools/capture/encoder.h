@@ -12,6 +12,9 @@ struct EncoderSettings {
     int width = 0, height = 0; // pixels, even
     int fps = 30;              // frames per second
     std::vector<float> audio;  // interleaved stereo at soundtrackRate, the whole track
+    // If not empty: every frame is also written here exactly as ffmpeg gets
+    // it (raw, rows top-down, four bytes a pixel: blue, green, red, unused).
+    std::string rawCopy;
 };
 
 // What the hand-over and the encoder have cost, known once finishEncoder
@@ -27,9 +30,9 @@ EncoderCosts encoderCosts();
 // the threads that feed it. Returns false with a reason if any of it fails.
 bool startEncoder(EncoderSettings settings, std::string& error);
 
-// A free frame buffer of width * height * 3 bytes, RGB rows bottom-up as GL
-// reads them (the encoder flips them); waits while every buffer is queued.
-// Null if the encoder has failed.
+// A free frame buffer of width * height * 4 bytes, BGRA rows bottom-up as
+// GL reads them (the encoder flips them and ignores the fourth byte); waits
+// while every buffer is queued. Null if the encoder has failed.
 unsigned char* nextFrameBuffer();
 // Queues the buffer that nextFrameBuffer returned last.
 void queueFrame();

@@ -33,7 +33,7 @@ void swapWithHooks()
 {
     if (player.hooks.beforeSwap) player.hooks.beforeSwap();
     player.swapped = true;
-    glutSwapBuffers();
+    if (player.hooks.show) glutSwapBuffers();
 }
 
 }  // namespace

@@ -12,10 +12,14 @@ void openShow(int width, int height, int fps);
 // nothing).
 struct FrameHooks {
     void (*beforeSwap)() = nullptr;
+    // False: the frame is drawn but not shown. It stays in the back buffer,
+    // which is what the window's swap leaves there too, so the next frame
+    // (a fade trigger draws over the previous picture) sees the same pixels.
+    bool show = true;
 };
 
 // Plays frame `frame` (numbered from 0 at show time 0; frames must come in
-// order). Returns whether it drew and swapped.
+// order). Returns whether it drew (and swapped, if it is shown).
 bool playFrame(long frame, const FrameHooks& hooks = {});
 
 // Reads the picture of the frame just played: from the back buffer inside
