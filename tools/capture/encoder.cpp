@@ -168,6 +168,12 @@ void feedAudio()
     feederDone(ok);
 }
 
+// The video setting is the cheapest measured that keeps the picture's
+// quality: on twelve seconds of the show at 720p (volumes, fade, blurred
+// metaballs, water) x264's ultrafast preset with its deblocking filter on at
+// CRF 17 has a higher SSIM against the rendered frames than the veryfast
+// preset at CRF 18 used before, for about a third of the encoder's CPU time
+// and a little over twice the file size.
 std::vector<std::string> ffmpegArguments(const std::string& program)
 {
     const EncoderSettings& s = encoder.settings;
@@ -177,7 +183,8 @@ std::vector<std::string> ffmpegArguments(const std::string& program)
             "-framerate", std::to_string(s.fps), "-i", "pipe:0",
             "-f", "f32le", "-ar", std::to_string(soundtrackRate), "-ac", "2", "-i", "pipe:3",
             "-map", "0:v", "-map", "1:a",
-            "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
+            "-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "deblock=0,0", "-crf", "17",
+            "-pix_fmt", "yuv420p",
             "-c:a", "aac", "-b:a", "192k",
             "-movflags", "+faststart", "-f", "mp4", "-y", encoder.temporary};
 }
