@@ -85,7 +85,8 @@ void blurLayers(int count, int width, int height) { renderBlur(count, spread, wi
 void noLayers(int, int, int) {}
 
 // One frame's worth: clear the window, draw the layers, wait for the
-// rasteriser. Wall time, since the rasteriser's own threads do the work.
+// rasteriser. Wall time and the whole process's CPU time, since the
+// rasteriser's own threads do the work.
 template <void (*Draw)(int, int, int)>
 void frames(benchmark::State& state)
 {
@@ -116,6 +117,6 @@ void BM_ZoomBlur(benchmark::State& s) { frames<blurLayers>(s); }
 
 }  // namespace
 
-BENCHMARK(BM_ClearOnly)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillLimit)->Arg(1)->Arg(20)->Arg(41)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZoomBlur)->Arg(1)->Arg(20)->Arg(41)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClearOnly)->Arg(0)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillLimit)->Arg(1)->Arg(20)->Arg(41)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomBlur)->Arg(1)->Arg(20)->Arg(41)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -3,13 +3,15 @@
 // use: straight into memory as RGB (three bytes a pixel, converted by the
 // driver), as BGRA or RGBA, and through a pixel buffer object that is then
 // mapped and copied out. Each iteration clears the buffer first, so the
-// read waits for a finished frame as it does in the export.
+// read waits for a finished frame as it does in the export. Wall time and
+// the whole process's CPU time.
 #include "base/gl.h"
 
 #include "gl_window.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -56,7 +58,9 @@ void BM_ReadPixels(benchmark::State& state)
 }
 
 // The read goes into a buffer object; mapping it waits for the copy, and
-// the mapped bytes are copied out as a frame handed over would be.
+// the mapped bytes are copied out as a frame handed over would be. The
+// counter call_ms is the time of the read call alone: near the whole when
+// the driver copies at the call instead of later.
 void BM_ReadPixelsThroughBuffer(benchmark::State& state)
 {
     if (!openBenchWindow()) {
@@ -73,9 +77,12 @@ void BM_ReadPixelsThroughBuffer(benchmark::State& state)
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     int i = 0;
+    double callSeconds = 0;
     for (auto _ : state) {
         clearFrame(i++);
+        auto started = std::chrono::steady_clock::now();
         glReadPixels(0, 0, width, height, f.format, f.type, nullptr);
+        callSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const void* mapped = glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
         std::memcpy(pixels.data(), mapped, bytes);
         glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
@@ -83,6 +90,7 @@ void BM_ReadPixelsThroughBuffer(benchmark::State& state)
     }
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glDeleteBuffers(1, &buffer);
+    state.counters["call_ms"] = 1000 * callSeconds / static_cast<double>(state.iterations());
     state.SetLabel(formatNames[state.range(0)]);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
@@ -102,6 +110,6 @@ void BM_ClearFrame(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_ClearFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadPixels)->DenseRange(0, 3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadPixelsThroughBuffer)->DenseRange(0, 3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClearFrame)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPixels)->DenseRange(0, 3)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPixelsThroughBuffer)->DenseRange(0, 3)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);

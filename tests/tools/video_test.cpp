@@ -232,7 +232,7 @@ TEST(VideoExport, FramesHandedToTheEncoderAreTheStillsOfTheirTimes)
         ASSERT_EQ(run.status, 0) << run.output;
 
         const std::string frames = readFile(raw);
-        const size_t frameBytes = width * height * 4;  // blue, green, red, unused
+        const size_t frameBytes = width * height * 4;  // red, green, blue, unused
         ASSERT_EQ(frames.size(), range.stills.size() * frameBytes);
         for (size_t k = 0; k < range.stills.size(); k++) {
             char name[32];
@@ -244,8 +244,8 @@ TEST(VideoExport, FramesHandedToTheEncoderAreTheStillsOfTheirTimes)
             ASSERT_EQ(h, height);
             int differing = 0;
             for (int p = 0; p < width * height; p++) {
-                const unsigned char* bgr = reinterpret_cast<const unsigned char*>(&frames[k * frameBytes + p * 4]);
-                differing += bgr[2] != still[p * 3] || bgr[1] != still[p * 3 + 1] || bgr[0] != still[p * 3 + 2];
+                const unsigned char* rgb = reinterpret_cast<const unsigned char*>(&frames[k * frameBytes + p * 4]);
+                differing += rgb[0] != still[p * 3] || rgb[1] != still[p * 3 + 1] || rgb[2] != still[p * 3 + 2];
             }
             stbi_image_free(still);
             EXPECT_EQ(differing, 0) << "frame " << k << " of the range differs from " << name;

@@ -9,7 +9,6 @@
 #include "capture/player.h"
 #include "capture/profile.h"
 #include "capture/progress.h"
-#include "capture/readback.h"
 #include "capture/soundtrack.h"
 #include "core/show.h"
 #include "core/startup.h"
@@ -43,8 +42,8 @@ double secondsOf(clockid_t clock)
 // seconds are the process's, of which the read-back's and the hand-over's
 // are their threads' own.
 struct ExportCosts {
-    double drawing = 0, readingBack = 0;  // wall
-    double readBackCpu = 0;               // cpu
+    double drawing = 0, rasterising = 0, readingBack = 0;  // wall
+    double readBackCpu = 0;                                // cpu
     double preparingCpu = -1;  // cpu before the first frame of the range: loading, sound, earlier frames
 };
 ExportCosts costs;
@@ -151,34 +150,33 @@ void printCosts(double seconds)
                  self.ru_stime.tv_usec * 1e-6;
     EncoderCosts encoding = encoderCosts();
     double rendering = cpu - costs.preparingCpu - costs.readBackCpu - encoding.handOverCpu;
-    std::printf("cost: wall %.1f s (drawing %.1f, reading back %.1f, waiting for the encoder %.1f); "
+    std::printf("cost: wall %.1f s (drawing %.1f, waiting for the rasteriser %.1f, reading back %.1f, "
+                "waiting for the encoder %.1f); "
                 "cpu: capture %.1f s (preparing %.1f, rendering %.1f, reading back %.1f, handing over %.1f), "
                 "encoder %.1f s\n",
-                seconds, costs.drawing, costs.readingBack, encoding.waitedForFree, cpu,
+                seconds, costs.drawing, costs.rasterising, costs.readingBack, encoding.waitedForFree, cpu,
                 costs.preparingCpu, rendering, costs.readBackCpu, encoding.handOverCpu, encoding.encoderCpu);
 }
 
-// Starts reading the frame just drawn, or collects the oldest pending one
-// into a free encoder buffer and queues it. Both count as reading back.
-void startReadTimed()
+// Plays an exported frame and reads it into `rgba`, timing each part.
+void playAndReadBack(long frame, unsigned char* rgba)
 {
-    double wall = secondsOf(CLOCK_MONOTONIC), cpu = secondsOf(CLOCK_THREAD_CPUTIME_ID);
-    startRead();
-    costs.readingBack += secondsOf(CLOCK_MONOTONIC) - wall;
+    // Not shown: drawn or not, the frame leaves its picture in the back
+    // buffer (after the show's end a frame draws nothing and the last
+    // picture stays), and a swap would only copy it to the window.
+    FrameHooks unshown;
+    unshown.show = false;
+    double started = secondsOf(CLOCK_MONOTONIC);
+    playFrame(frame, unshown);
+    double drawn = secondsOf(CLOCK_MONOTONIC);
+    glFinish();
+    double rasterised = secondsOf(CLOCK_MONOTONIC), cpu = secondsOf(CLOCK_THREAD_CPUTIME_ID);
+    readBackRgba(rgba);
     costs.readBackCpu += secondsOf(CLOCK_THREAD_CPUTIME_ID) - cpu;
-}
-
-// False if the encoder has failed (finishing reports it).
-bool handOverOldest()
-{
-    unsigned char* buffer = nextFrameBuffer();
-    if (!buffer) return false;
-    double wall = secondsOf(CLOCK_MONOTONIC), cpu = secondsOf(CLOCK_THREAD_CPUTIME_ID);
-    if (!collectFrame(buffer)) fatal("cannot read a frame back from OpenGL");
-    costs.readingBack += secondsOf(CLOCK_MONOTONIC) - wall;
-    costs.readBackCpu += secondsOf(CLOCK_THREAD_CPUTIME_ID) - cpu;
-    queueFrame();
-    return true;
+    double read = secondsOf(CLOCK_MONOTONIC);
+    costs.drawing += drawn - started;
+    costs.rasterising += rasterised - drawn;
+    costs.readingBack += read - rasterised;
 }
 
 int runVideo()
@@ -195,30 +193,19 @@ int runVideo()
     if (!startEncoder(std::move(settings), error)) fatal(error);
 
     openShow(options.width, options.height, options.fps);
-    openReadBack(options.width, options.height);
-    // The exported frames are read from the back buffer, not shown: every
-    // frame of the range leaves its picture there, drawn or not (after the
-    // show's end a frame draws nothing and the last picture stays).
-    FrameHooks unshown;
-    unshown.show = false;
     startProgress(end);
-    bool encoding = true;
-    for (long frame = 0; frame < end && encoding; frame++) {
+    for (long frame = 0; frame < end; frame++) {
         if (frame < first) {
             playFrame(frame);  // scenes carry state from frame to frame
         } else {
             if (costs.preparingCpu < 0) costs.preparingCpu = secondsOf(CLOCK_PROCESS_CPUTIME_ID);
-            double started = secondsOf(CLOCK_MONOTONIC);
-            playFrame(frame, unshown);
-            costs.drawing += secondsOf(CLOCK_MONOTONIC) - started;
-            startReadTimed();
-            // The previous frame is collected only now, after this one has
-            // gone to the rasteriser, which works on it meanwhile.
-            if (pendingReads() > 1) encoding = handOverOldest();
+            unsigned char* buffer = nextFrameBuffer();
+            if (!buffer) break;  // the encoder failed: finishing reports it
+            playAndReadBack(frame, buffer);
+            queueFrame();
         }
         reportProgress(frame + 1);
     }
-    while (encoding && pendingReads() > 0) encoding = handOverOldest();
     endProgress();
     if (!finishEncoder(error)) fatal(error);
 

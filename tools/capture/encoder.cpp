@@ -96,7 +96,7 @@ bool writeAll(int fd, const void* data, size_t bytes)
 
 // Writes one frame with its rows in reverse order: top-down, as the raw
 // video input expects them.
-bool writeFlipped(int fd, const unsigned char* bgra)
+bool writeFlipped(int fd, const unsigned char* rgba)
 {
     const size_t rowBytes = static_cast<size_t>(encoder.settings.width) * 4;
     const int rowsPerCall = 256;
@@ -105,7 +105,7 @@ bool writeFlipped(int fd, const unsigned char* bgra)
     while (y >= 0) {
         int count = 0;
         for (; count < rowsPerCall && y >= 0; count++, y--)
-            rows[count] = {const_cast<unsigned char*>(bgra + y * rowBytes), rowBytes};
+            rows[count] = {const_cast<unsigned char*>(rgba + y * rowBytes), rowBytes};
         size_t total = rowBytes * count;
         ssize_t n = writev(fd, rows, count);
         if (n < 0 && errno == EINTR) n = 0;
@@ -178,7 +178,7 @@ std::vector<std::string> ffmpegArguments(const std::string& program)
 {
     const EncoderSettings& s = encoder.settings;
     return {program, "-hide_banner", "-loglevel", "error", "-nostats",
-            "-f", "rawvideo", "-pix_fmt", "bgr0",
+            "-f", "rawvideo", "-pix_fmt", "rgb0",
             "-video_size", std::to_string(s.width) + "x" + std::to_string(s.height),
             "-framerate", std::to_string(s.fps), "-i", "pipe:0",
             "-f", "f32le", "-ar", std::to_string(soundtrackRate), "-ac", "2", "-i", "pipe:3",

@@ -13,7 +13,7 @@ struct EncoderSettings {
     int fps = 30;              // frames per second
     std::vector<float> audio;  // interleaved stereo at soundtrackRate, the whole track
     // If not empty: every frame is also written here exactly as ffmpeg gets
-    // it (raw, rows top-down, four bytes a pixel: blue, green, red, unused).
+    // it (raw, rows top-down, four bytes a pixel: red, green, blue, unused).
     std::string rawCopy;
 };
 
@@ -30,7 +30,7 @@ EncoderCosts encoderCosts();
 // the threads that feed it. Returns false with a reason if any of it fails.
 bool startEncoder(EncoderSettings settings, std::string& error);
 
-// A free frame buffer of width * height * 4 bytes, BGRA rows bottom-up as
+// A free frame buffer of width * height * 4 bytes, RGBA rows bottom-up as
 // GL reads them (the encoder flips them and ignores the fourth byte); waits
 // while every buffer is queued. Null if the encoder has failed.
 unsigned char* nextFrameBuffer();

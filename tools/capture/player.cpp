@@ -67,6 +67,13 @@ void readPixels(bool front, unsigned char* rgb)
     glReadPixels(0, 0, player.width, player.height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
 }
 
+void readBackRgba(unsigned char* rgba)
+{
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, player.width, player.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
 long frameAt(double seconds, int fps)
 {
     return static_cast<long>(std::ceil(seconds * fps - 1e-6));

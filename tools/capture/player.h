@@ -27,5 +27,10 @@ bool playFrame(long frame, const FrameHooks& hooks = {});
 // come bottom-up as GL stores them, RGB, three bytes a pixel, no padding.
 void readPixels(bool front, unsigned char* rgb);
 
+// Reads the back buffer as RGBA, four bytes a pixel, rows bottom-up: the
+// order in which the driver keeps the window's pixels, so it copies them
+// without converting. Waits until the frame has been drawn.
+void readBackRgba(unsigned char* rgba);
+
 // The first frame at or after `seconds` of show time.
 long frameAt(double seconds, int fps);
