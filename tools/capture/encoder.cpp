@@ -289,17 +289,18 @@ bool startEncoder(EncoderSettings settings, std::string& error)
     encoder.settings = std::move(settings);
     encoder.frameBytes = static_cast<size_t>(encoder.settings.width) * encoder.settings.height * 4;
     for (auto& buffer : encoder.ring) buffer.resize(encoder.frameBytes);
-    if (!encoder.settings.rawCopy.empty()) {
-        encoder.rawFd = open(encoder.settings.rawCopy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (encoder.rawFd < 0) {
-            error = "cannot write '" + encoder.settings.rawCopy + "': " + std::strerror(errno);
-            return false;
-        }
-    }
     if (!makeTemporary(encoder.settings.output, error)) return false;
     if (!spawnFfmpeg(program, error)) {
         discardOutput();
         return false;
+    }
+    if (!encoder.settings.rawCopy.empty()) {
+        encoder.rawFd = open(encoder.settings.rawCopy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (encoder.rawFd < 0) {
+            error = "cannot write '" + encoder.settings.rawCopy + "': " + std::strerror(errno);
+            discardOutput();
+            return false;
+        }
     }
     // Detached: an exit in the middle (a fatal error while rendering) must
     // not wait for them; the clean-up at exit kills ffmpeg, which ends them.
