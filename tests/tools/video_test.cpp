@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.hpp>
+#include <stb_image.h>
 
 #include <dirent.h>
 #include <signal.h>
@@ -196,6 +197,57 @@ TEST(VideoExport, ShortExportHasH264AndAacOfTheRightShapeAndTheMusicOfItsRange)
     EXPECT_GT(correlation(asDouble(decoded), asDouble(reference), 0), 0.9);
 }
 
+// The frames handed to ffmpeg, as the raw copy of them shows, are the
+// stills that --at writes for the same times and size, pixel for pixel: the
+// export's own read-back may neither change a frame nor shift one. The
+// ranges hold the show's first frame, fade triggers (drawn over the
+// previous picture) and the first frames of the blurred metaballs.
+TEST(VideoExport, FramesHandedToTheEncoderAreTheStillsOfTheirTimes)
+{
+    const int width = 160, height = 100;
+    struct Range {
+        const char* from;
+        const char* to;
+        std::vector<std::string> stills;  // one per frame at 20 fps
+    };
+    const std::vector<Range> ranges = {
+        {"0", "0.1", {"0", "0.05"}},
+        {"35.4", "35.65", {"35.4", "35.45", "35.5", "35.55", "35.6"}},
+    };
+    for (const Range& range : ranges) {
+        SCOPED_TRACE(std::string("from ") + range.from + " to " + range.to);
+        TempDir dir("vorne-video");
+        const std::string raw = dir.path() + "/frames.raw";
+        ChildResult run = capture({"--video", dir.path() + "/v.mp4", "--size", "160x100", "--fps", "20",
+                                   "--from", range.from, "--to", range.to, "--raw-frames", raw});
+        ASSERT_EQ(run.status, 0) << run.output;
+        std::string times;
+        for (const std::string& t : range.stills) times += (times.empty() ? "" : ",") + t;
+        run = capture({"--size", "160x100", "--fps", "20", "--at", times, "--out", dir.path()});
+        ASSERT_EQ(run.status, 0) << run.output;
+
+        const std::string frames = readFile(raw);
+        const size_t frameBytes = width * height * 4;  // red, green, blue, unused
+        ASSERT_EQ(frames.size(), range.stills.size() * frameBytes);
+        for (size_t k = 0; k < range.stills.size(); k++) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/t%07.3f.png", std::atof(range.stills[k].c_str()));
+            int w = 0, h = 0, channels = 0;
+            unsigned char* still = stbi_load((dir.path() + name).c_str(), &w, &h, &channels, 3);
+            ASSERT_TRUE(still) << name;
+            ASSERT_EQ(w, width);
+            ASSERT_EQ(h, height);
+            int differing = 0;
+            for (int p = 0; p < width * height; p++) {
+                const unsigned char* rgb = reinterpret_cast<const unsigned char*>(&frames[k * frameBytes + p * 4]);
+                differing += rgb[0] != still[p * 3] || rgb[1] != still[p * 3 + 1] || rgb[2] != still[p * 3 + 2];
+            }
+            stbi_image_free(still);
+            EXPECT_EQ(differing, 0) << "frame " << k << " of the range differs from " << name;
+        }
+    }
+}
+
 TEST(VideoExport, TwoExportsDecodeToTheSameFrames)
 {
     TempDir dir("vorne-video");
@@ -230,6 +282,8 @@ TEST(VideoExport, ErrorsEndWithStatus2AndLeaveNoFile)
         {{"--video", file, "--profile"}, {}, "separate runs"},
         {{"--preset", "720p30", "--at", "1", "--out", dir.path()}, {}, "--preset belongs to --video"},
         {{"--video", dir.path() + "/missing/show.mp4", "--to", "1"}, {}, "cannot write"},
+        {{"--video", file, "--to", "1", "--raw-frames", dir.path() + "/missing/f.raw"}, {}, "cannot write"},
+        {{"--raw-frames", dir.path() + "/f.raw", "--at", "1", "--out", dir.path()}, {}, "--raw-frames belongs to --video"},
         {{"--video", file, "--to", "1"}, {"PATH=/nonexistent"}, "ffmpeg not found"},
         {{"--video", file, "--to", "1"}, {"PATH=" + fakeBin.path()}, "ffmpeg failed"},
     };

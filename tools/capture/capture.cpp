@@ -3,6 +3,7 @@
 // contact sheet of them), exports the show with its music as an MP4 video,
 // or prints a profile of the frame times per timeline function. Every run
 // gives the same frames.
+#include "base/gl.h"
 #include "capture/encoder.h"
 #include "capture/options.h"
 #include "capture/player.h"
@@ -14,7 +15,9 @@
 
 #include <stb_image_write.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +30,23 @@ namespace {
 
 Options options;
 unsigned char* readTarget = nullptr;  // where the next back-buffer read goes
+
+double secondsOf(clockid_t clock)
+{
+    timespec t;
+    clock_gettime(clock, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// Where an export's time goes. Wall seconds are the render thread's; CPU
+// seconds are the process's, of which the read-back's and the hand-over's
+// are their threads' own.
+struct ExportCosts {
+    double drawing = 0, rasterising = 0, readingBack = 0;  // wall
+    double readBackCpu = 0;                                // cpu
+    double preparingCpu = -1;  // cpu before the first frame of the range: loading, sound, earlier frames
+};
+ExportCosts costs;
 
 void readBackBuffer() { readPixels(false, readTarget); }
 
@@ -120,6 +140,45 @@ std::vector<float> soundtrackFor(long first, long end)
     return audio;
 }
 
+// One line: the render thread's wall time and the CPU time of both
+// processes, split by what they went to.
+void printCosts(double seconds)
+{
+    rusage self {};
+    getrusage(RUSAGE_SELF, &self);
+    double cpu = self.ru_utime.tv_sec + self.ru_utime.tv_usec * 1e-6 + self.ru_stime.tv_sec +
+                 self.ru_stime.tv_usec * 1e-6;
+    EncoderCosts encoding = encoderCosts();
+    double rendering = cpu - costs.preparingCpu - costs.readBackCpu - encoding.handOverCpu;
+    std::printf("cost: wall %.1f s (drawing %.1f, waiting for the rasteriser %.1f, reading back %.1f, "
+                "waiting for the encoder %.1f); "
+                "cpu: capture %.1f s (preparing %.1f, rendering %.1f, reading back %.1f, handing over %.1f), "
+                "encoder %.1f s\n",
+                seconds, costs.drawing, costs.rasterising, costs.readingBack, encoding.waitedForFree, cpu,
+                costs.preparingCpu, rendering, costs.readBackCpu, encoding.handOverCpu, encoding.encoderCpu);
+}
+
+// Plays an exported frame and reads it into `rgba`, timing each part.
+void playAndReadBack(long frame, unsigned char* rgba)
+{
+    // Not shown: drawn or not, the frame leaves its picture in the back
+    // buffer (after the show's end a frame draws nothing and the last
+    // picture stays), and a swap would only copy it to the window.
+    FrameHooks unshown;
+    unshown.show = false;
+    double started = secondsOf(CLOCK_MONOTONIC);
+    playFrame(frame, unshown);
+    double drawn = secondsOf(CLOCK_MONOTONIC);
+    glFinish();
+    double rasterised = secondsOf(CLOCK_MONOTONIC), cpu = secondsOf(CLOCK_THREAD_CPUTIME_ID);
+    readBackRgba(rgba);
+    costs.readBackCpu += secondsOf(CLOCK_THREAD_CPUTIME_ID) - cpu;
+    double read = secondsOf(CLOCK_MONOTONIC);
+    costs.drawing += drawn - started;
+    costs.rasterising += rasterised - drawn;
+    costs.readingBack += read - rasterised;
+}
+
 int runVideo()
 {
     auto started = std::chrono::steady_clock::now();
@@ -129,6 +188,7 @@ int runVideo()
     settings.output = options.video;
     settings.width = options.width, settings.height = options.height, settings.fps = options.fps;
     settings.audio = soundtrackFor(first, end);
+    settings.rawCopy = options.rawCopy;
     std::string error;
     if (!startEncoder(std::move(settings), error)) fatal(error);
 
@@ -138,9 +198,10 @@ int runVideo()
         if (frame < first) {
             playFrame(frame);  // scenes carry state from frame to frame
         } else {
+            if (costs.preparingCpu < 0) costs.preparingCpu = secondsOf(CLOCK_PROCESS_CPUTIME_ID);
             unsigned char* buffer = nextFrameBuffer();
             if (!buffer) break;  // the encoder failed: finishing reports it
-            playAndRead(frame, buffer);
+            playAndReadBack(frame, buffer);
             queueFrame();
         }
         reportProgress(frame + 1);
@@ -155,6 +216,7 @@ int runVideo()
     std::printf("wrote %s: %ldx%d at %d fps, %.2f s, %.1f MB, in %.1f s (%.2f of real time)\n",
                 options.video.c_str(), static_cast<long>(options.width), options.height, options.fps,
                 length, info.st_size / 1e6, seconds, seconds / length);
+    printCosts(seconds);
     return 0;
 }
 

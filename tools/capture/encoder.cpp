@@ -4,17 +4,20 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <time.h>
 
 namespace {
 
@@ -34,7 +37,9 @@ struct Encoder {
     bool broken = false;     // a pipe to ffmpeg failed
     int feedersRunning = 0;
     int videoFd = -1, audioFd = -1;
+    int rawFd = -1;          // the raw copy of the frames, if asked for
     pid_t ffmpeg = -1;
+    EncoderCosts costs;
     char temporary[4096] = "";  // the file ffmpeg writes; empty once renamed or removed
 };
 // Never destroyed: a fatal error may end the process while the feeding
@@ -91,16 +96,16 @@ bool writeAll(int fd, const void* data, size_t bytes)
 
 // Writes one frame with its rows in reverse order: top-down, as the raw
 // video input expects them.
-bool writeFlipped(int fd, const unsigned char* rgb)
+bool writeFlipped(int fd, const unsigned char* rgba)
 {
-    const size_t rowBytes = static_cast<size_t>(encoder.settings.width) * 3;
+    const size_t rowBytes = static_cast<size_t>(encoder.settings.width) * 4;
     const int rowsPerCall = 256;
     iovec rows[rowsPerCall];
     int y = encoder.settings.height - 1;
     while (y >= 0) {
         int count = 0;
         for (; count < rowsPerCall && y >= 0; count++, y--)
-            rows[count] = {const_cast<unsigned char*>(rgb + y * rowBytes), rowBytes};
+            rows[count] = {const_cast<unsigned char*>(rgba + y * rowBytes), rowBytes};
         size_t total = rowBytes * count;
         ssize_t n = writev(fd, rows, count);
         if (n < 0 && errno == EINTR) n = 0;
@@ -141,13 +146,17 @@ void feedVideo()
         if (encoder.written == encoder.queued || encoder.broken) break;
         const unsigned char* frame = encoder.ring[encoder.written % ringSize].data();
         guard.unlock();
-        ok = writeFlipped(encoder.videoFd, frame);
+        ok = writeFlipped(encoder.videoFd, frame) &&
+             (encoder.rawFd < 0 || writeFlipped(encoder.rawFd, frame));
         guard.lock();
         if (!ok) break;
         encoder.written++;
         encoder.changed.notify_all();
     }
     close(encoder.videoFd);
+    timespec cpu;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    encoder.costs.handOverCpu = cpu.tv_sec + cpu.tv_nsec * 1e-9;
     feederDone(ok);
 }
 
@@ -159,16 +168,23 @@ void feedAudio()
     feederDone(ok);
 }
 
+// The video setting is the cheapest measured that keeps the picture's
+// quality: on twelve seconds of the show at 720p (volumes, fade, blurred
+// metaballs, water) x264's ultrafast preset with its deblocking filter on at
+// CRF 17 has a higher SSIM against the rendered frames than the veryfast
+// preset at CRF 18 used before, for about a third of the encoder's CPU time
+// and a little over twice the file size.
 std::vector<std::string> ffmpegArguments(const std::string& program)
 {
     const EncoderSettings& s = encoder.settings;
     return {program, "-hide_banner", "-loglevel", "error", "-nostats",
-            "-f", "rawvideo", "-pix_fmt", "rgb24",
+            "-f", "rawvideo", "-pix_fmt", "rgb0",
             "-video_size", std::to_string(s.width) + "x" + std::to_string(s.height),
             "-framerate", std::to_string(s.fps), "-i", "pipe:0",
             "-f", "f32le", "-ar", std::to_string(soundtrackRate), "-ac", "2", "-i", "pipe:3",
             "-map", "0:v", "-map", "1:a",
-            "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
+            "-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "deblock=0,0", "-crf", "17",
+            "-pix_fmt", "yuv420p",
             "-c:a", "aac", "-b:a", "192k",
             "-movflags", "+faststart", "-f", "mp4", "-y", encoder.temporary};
 }
@@ -200,6 +216,9 @@ bool spawnFfmpeg(const std::string& program, std::string& error)
     }
     close(video[0]);
     close(audio[0]);
+    // A larger pipe takes a frame in fewer writes and wake-ups; the default
+    // size stays if the system refuses.
+    fcntl(video[1], F_SETPIPE_SZ, 1 << 20);
     if (pid < 0) {
         close(video[1]);
         close(audio[1]);
@@ -268,12 +287,20 @@ bool startEncoder(EncoderSettings settings, std::string& error)
     }
     installCleanup();
     encoder.settings = std::move(settings);
-    encoder.frameBytes = static_cast<size_t>(encoder.settings.width) * encoder.settings.height * 3;
+    encoder.frameBytes = static_cast<size_t>(encoder.settings.width) * encoder.settings.height * 4;
     for (auto& buffer : encoder.ring) buffer.resize(encoder.frameBytes);
     if (!makeTemporary(encoder.settings.output, error)) return false;
     if (!spawnFfmpeg(program, error)) {
         discardOutput();
         return false;
+    }
+    if (!encoder.settings.rawCopy.empty()) {
+        encoder.rawFd = open(encoder.settings.rawCopy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (encoder.rawFd < 0) {
+            error = "cannot write '" + encoder.settings.rawCopy + "': " + std::strerror(errno);
+            discardOutput();
+            return false;
+        }
     }
     // Detached: an exit in the middle (a fatal error while rendering) must
     // not wait for them; the clean-up at exit kills ffmpeg, which ends them.
@@ -285,8 +312,11 @@ bool startEncoder(EncoderSettings settings, std::string& error)
 
 unsigned char* nextFrameBuffer()
 {
+    auto started = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> guard(encoder.lock);
     encoder.changed.wait(guard, [] { return encoder.queued - encoder.written < ringSize || encoder.broken; });
+    encoder.costs.waitedForFree +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (encoder.broken) return nullptr;
     return encoder.ring[encoder.queued % ringSize].data();
 }
@@ -308,11 +338,16 @@ bool finishEncoder(std::string& error)
         encoder.changed.wait(guard, [] { return encoder.feedersRunning == 0; });
         broken = encoder.broken;
     }
+    if (encoder.rawFd >= 0) close(encoder.rawFd);
+    encoder.rawFd = -1;
     int status = 0;
     pid_t pid = encoder.ffmpeg;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     encoder.ffmpeg = -1;
+    encoder.costs.encoderCpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 +
+                               usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
     bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!ok || broken) {
         discardOutput();
@@ -329,3 +364,5 @@ bool finishEncoder(std::string& error)
     encoder.temporary[0] = '\0';
     return true;
 }
+
+EncoderCosts encoderCosts() { return encoder.costs; }

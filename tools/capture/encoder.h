@@ -12,15 +12,27 @@ struct EncoderSettings {
     int width = 0, height = 0; // pixels, even
     int fps = 30;              // frames per second
     std::vector<float> audio;  // interleaved stereo at soundtrackRate, the whole track
+    // If not empty: every frame is also written here exactly as ffmpeg gets
+    // it (raw, rows top-down, four bytes a pixel: red, green, blue, unused).
+    std::string rawCopy;
 };
+
+// What the hand-over and the encoder have cost, known once finishEncoder
+// has returned true.
+struct EncoderCosts {
+    double handOverCpu = 0;    // seconds of CPU spent writing frames to ffmpeg
+    double waitedForFree = 0;  // seconds the renderer waited for a free buffer
+    double encoderCpu = 0;     // user + system seconds of ffmpeg
+};
+EncoderCosts encoderCosts();
 
 // Finds ffmpeg in PATH, creates the temporary file and starts ffmpeg and
 // the threads that feed it. Returns false with a reason if any of it fails.
 bool startEncoder(EncoderSettings settings, std::string& error);
 
-// A free frame buffer of width * height * 3 bytes, RGB rows bottom-up as GL
-// reads them (the encoder flips them); waits while every buffer is queued.
-// Null if the encoder has failed.
+// A free frame buffer of width * height * 4 bytes, RGBA rows bottom-up as
+// GL reads them (the encoder flips them and ignores the fourth byte); waits
+// while every buffer is queued. Null if the encoder has failed.
 unsigned char* nextFrameBuffer();
 // Queues the buffer that nextFrameBuffer returned last.
 void queueFrame();

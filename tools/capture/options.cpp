@@ -10,7 +10,7 @@
 const char* usage =
     "usage: vorne-capture [--size WxH] [--fps N] --at SECONDS[,SECONDS...] --out DIR [--sheet FILE.png]\n"
     "       vorne-capture --video FILE.mp4 [--preset 720p30|1080p60] [--size WxH] [--fps N]\n"
-    "                     [--from SECONDS] [--to SECONDS]\n"
+    "                     [--from SECONDS] [--to SECONDS] [--raw-frames FILE]\n"
     "       vorne-capture --profile [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n";
 
 void usageError(const std::string& message)
@@ -132,12 +132,14 @@ Options parseArguments(int argc, char** argv)
         else if (arg == "--out") options.out = value;
         else if (arg == "--sheet") options.sheet = value;
         else if (arg == "--video") options.video = value;
+        else if (arg == "--raw-frames") options.rawCopy = value;
         else if (arg == "--preset") preset = value, presetGiven = true;
         else if (arg == "--from") options.from = parseSeconds(value), rangeGiven = true;
         else if (arg == "--to") options.to = parseSeconds(value), rangeGiven = true;
         else usageError("unknown option '" + arg + "'");
     }
     if (!options.video.empty() && profile) usageError("--video and --profile are separate runs");
+    if (options.video.empty() && !options.rawCopy.empty()) usageError("--raw-frames belongs to --video");
     if (!options.video.empty()) {
         options.mode = Mode::Video;
         applyPreset(preset, options);  // --size and --fps override the preset's values

@@ -15,6 +15,7 @@ struct Options {
     std::string out;             // stills: directory
     std::string sheet;           // stills: contact-sheet PNG, empty for none
     std::string video;           // video: the file to write
+    std::string rawCopy;         // video: also the frames as handed to ffmpeg, raw; empty for none
     double from = 0;             // video and profile: first second
     double to = -1;              // video and profile: end second; < 0 for the show's end
 };

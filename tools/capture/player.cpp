@@ -33,7 +33,7 @@ void swapWithHooks()
 {
     if (player.hooks.beforeSwap) player.hooks.beforeSwap();
     player.swapped = true;
-    glutSwapBuffers();
+    if (player.hooks.show) glutSwapBuffers();
 }
 
 }  // namespace
@@ -65,6 +65,13 @@ void readPixels(bool front, unsigned char* rgb)
     glReadBuffer(front ? GL_FRONT : GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, player.width, player.height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+}
+
+void readBackRgba(unsigned char* rgba)
+{
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, player.width, player.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
 }
 
 long frameAt(double seconds, int fps)

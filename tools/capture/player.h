@@ -12,16 +12,25 @@ void openShow(int width, int height, int fps);
 // nothing).
 struct FrameHooks {
     void (*beforeSwap)() = nullptr;
+    // False: the frame is drawn but not shown. It stays in the back buffer,
+    // which is what the window's swap leaves there too, so the next frame
+    // (a fade trigger draws over the previous picture) sees the same pixels.
+    bool show = true;
 };
 
 // Plays frame `frame` (numbered from 0 at show time 0; frames must come in
-// order). Returns whether it drew and swapped.
+// order). Returns whether it drew (and swapped, if it is shown).
 bool playFrame(long frame, const FrameHooks& hooks = {});
 
 // Reads the picture of the frame just played: from the back buffer inside
 // beforeSwap, from the front buffer after a frame that drew nothing. Rows
 // come bottom-up as GL stores them, RGB, three bytes a pixel, no padding.
 void readPixels(bool front, unsigned char* rgb);
+
+// Reads the back buffer as RGBA, four bytes a pixel, rows bottom-up: the
+// order in which the driver keeps the window's pixels, so it copies them
+// without converting. Waits until the frame has been drawn.
+void readBackRgba(unsigned char* rgba);
 
 // The first frame at or after `seconds` of show time.
 long frameAt(double seconds, int fps);

@@ -1,0 +1,15 @@
+#include "gl_window.h"
+
+#include "core/startup.h"
+
+#include <cstdlib>
+
+bool openBenchWindow()
+{
+    static bool open = false;
+    if (open) return true;
+    if (!std::getenv("DISPLAY")) return false;
+    openOfflineWindow("vorne_bench", benchWindowWidth, benchWindowHeight);
+    open = true;
+    return true;
+}
