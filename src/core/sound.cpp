@@ -46,6 +46,21 @@ void SND_Exit()
     FSOUND_Close();
 }
 
+void SND_Pause(bool paused)
+{
+    if (sndMode == 0) FMUSIC_SetPaused(mod, paused);
+}
+
+void SND_Seek(double seconds)
+{
+    if (sndMode == 0) FMUSIC_SetPosition(mod, seconds);
+}
+
+double SND_Position()
+{
+    return sndMode == 0 ? FMUSIC_GetPosition(mod) : 0.0;
+}
+
 // Sound effects are never used by the show.
 void SND_LoadSample(int, char*) {}
 void SND_PlaySample(int) {}
