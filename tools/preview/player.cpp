@@ -164,24 +164,24 @@ bool onlyArmsAFade(long frame)
 // Every scene clears the frame before it draws, but a frame that only arms
 // a fade lays its overlay over the back buffer, which holds the frame
 // before it when the show is played from 0: that one is drawn too, unshown,
-// unless it has just been drawn. From the end frame on nothing is drawn and
-// the last drawn picture stays, so that one is drawn.
+// unless it has just been drawn. The GL state is redone when frames of
+// another kind than the last drawn were passed over. From the end frame on
+// nothing is drawn and the last drawn picture stays, so that one is drawn.
 void replayTo(long frame)
 {
     frame = std::clamp(frame, 0L, endFrame());
     const long picture = std::min(frame, endFrame() - 1);
     if (player.played != picture - 1 || !player.drewPlayed) {
+        const auto kindsBefore = player.recentKinds;
+        const bool fromStart = player.played > picture - 2;
         passOverTo(picture - 2);
-        if (picture == 0) {
-            redoGLState();
+        const bool drawBefore = picture > 0 && onlyArmsAFade(picture);
+        if (picture > 0 && !drawBefore) passOver(picture - 1);
+        if (fromStart || player.recentKinds != kindsBefore) redoGLState();
+        if (picture == 0)
             SR::clear(0.0f, 0.0f, 0.0f, 1.0f);  // as start-up leaves the back buffer
-        } else if (onlyArmsAFade(picture)) {
-            redoGLState();
+        else if (drawBefore)
             draw(picture - 1, false);
-        } else {
-            passOver(picture - 1);
-            redoGLState();
-        }
     }
     draw(picture, true);
     for (long f = picture + 1; f <= frame; f++) passOver(f);
@@ -316,9 +316,7 @@ double tick()
     }
     if (due <= player.shown) return secondsOf(player.shown + 1 - player.anchorFrame) -
                                     std::chrono::duration<double>(Clock::now() - player.anchorTime).count();
-    passOverTo(due - 1);
-    draw(due, true);
-    player.shown = due;
+    replayTo(due);
     return 0;
 }
 
