@@ -6,14 +6,8 @@
 
 namespace {
 
-struct Fade {
-    float start = 0.0f;    // overlay opacity when the fade begins
-    float end = 0.0f;      // overlay opacity when it ends
-    float length = 0.0f;   // seconds
-    float timer = 0.0f;    // seconds still to run; <= 0: no fade active
-    float color[3] = {0.0f, 0.0f, 0.0f};
-};
-Fade state;
+FadeState state;
+bool wasActive = false;  // the last advance found a fade active
 
 }  // namespace
 
@@ -27,10 +21,31 @@ void setFade(float start, float end, float seconds, float r, float g, float b)
     state.color[2] = b;
 }
 
+FadeState fadeState()
+{
+    return state;
+}
+
+void setFadeState(const FadeState& saved)
+{
+    state = saved;
+}
+
+void advanceFade()
+{
+    wasActive = state.timer > 0.0f;
+    if (wasActive) state.timer -= timer_delta;
+}
+
+bool fadeWasActive()
+{
+    return wasActive;
+}
+
 void fade()
 {
-    if (state.timer <= 0.0f) return;
-    state.timer -= timer_delta;
+    advanceFade();
+    if (!wasActive) return;
     // May overshoot the end value by one frame; the colour pipeline clamps it.
     float alpha = state.end + state.timer * (state.start - state.end) / state.length;
     drawBlock(0, 0, screenWidth, screenHeight, state.color[0], state.color[1], state.color[2], alpha);

@@ -63,15 +63,24 @@ namespace {
 struct NamedFunction {
     void (*func)();
     const char* name;
+    StepFunction step;  // its effect on the state, drawing nothing
 };
 
 const NamedFunction functionNames[] = {
-    {fadeIn, "fadeIn"}, {fadeOut, "fadeOut"}, {fadeToWhite, "fadeToWhite"},
-    {fadeFromWhite, "fadeFromWhite"}, {fadeStrobo, "fadeStrobo"},
-    {volumes_render, "volumes_render"}, {meta_render, "meta_render"}, {meta_blur, "meta_blur"},
-    {inter_water_render, "inter_water_render"}, {inter_tunnel_render, "inter_tunnel_render"},
-    {nelk_render, "nelk_render"}, {nelk_blur, "nelk_blur"},
-    {alpha_render, "alpha_render"}, {alpha_render2, "alpha_render2"},
+    {fadeIn, "fadeIn", fadeIn},
+    {fadeOut, "fadeOut", fadeOut},
+    {fadeToWhite, "fadeToWhite", fadeToWhite},
+    {fadeFromWhite, "fadeFromWhite", fadeFromWhite},
+    {fadeStrobo, "fadeStrobo", fadeStrobo},
+    {volumes_render, "volumes_render", nullptr},
+    {meta_render, "meta_render", meta_step},
+    {meta_blur, "meta_blur", meta_step},
+    {inter_water_render, "inter_water_render", nullptr},
+    {inter_tunnel_render, "inter_tunnel_render", nullptr},
+    {nelk_render, "nelk_render", nelk_step},
+    {nelk_blur, "nelk_blur", nelk_step},
+    {alpha_render, "alpha_render", alpha_step},
+    {alpha_render2, "alpha_render2", alpha_step2},
 };
 
 }  // namespace
@@ -81,4 +90,11 @@ const char* eventFunctionName(void (*func)())
     for (const NamedFunction& f : functionNames)
         if (f.func == func) return f.name;
     return "(unnamed)";
+}
+
+StepFunction eventStepFunction(void (*func)())
+{
+    for (const NamedFunction& f : functionNames)
+        if (f.func == func) return f.step;
+    return nullptr;
 }

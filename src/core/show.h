@@ -17,6 +17,14 @@ extern const Event eventList[eventCount];
 // profiles and messages; "(unnamed)" for any other.
 const char* eventFunctionName(void (*func)());
 
+// What a timeline function does to the show's state when the frame is not
+// drawn, for players that jump in the show: a fade trigger itself (it only
+// arms the overlay), a scene's step function for a scene that carries motion
+// from frame to frame, null for one that carries nothing or any other
+// function. A new scene that carries state adds its step function here.
+using StepFunction = void (*)();
+StepFunction eventStepFunction(void (*func)());
+
 // Time of the final entry, the end of the show, seconds.
 constexpr float showLength = 170.0f;
 

@@ -51,6 +51,21 @@ bool SND_Render(const char* name, long first, long count, std::vector<float>& ou
     return FMUSIC_RenderSong(name, musicRate, first, count, out);
 }
 
+void SND_Pause(bool paused)
+{
+    if (sndMode == 0) FMUSIC_SetPaused(mod, paused);
+}
+
+void SND_Seek(double seconds)
+{
+    if (sndMode == 0) FMUSIC_SetPosition(mod, seconds);
+}
+
+double SND_Position()
+{
+    return sndMode == 0 ? FMUSIC_GetPosition(mod) : 0.0;
+}
+
 // Sound effects are never used by the show.
 void SND_LoadSample(int, char*) {}
 void SND_PlaySample(int) {}

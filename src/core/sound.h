@@ -19,6 +19,13 @@ void SND_Exit();
 // second) from frame `first` on, silence past its end. Needs no SND_Init.
 // Returns false if the file is missing, unreadable or no module.
 bool SND_Render(const char* name, long first, long count, std::vector<float>& out);
+
+// For players that jump in the show, module mode only (a stream ignores
+// them): pause or resume the music, move it to `seconds` from its start,
+// and the seconds of it mixed so far. The output follows within one block.
+void SND_Pause(bool paused);
+void SND_Seek(double seconds);
+double SND_Position();
 void SND_LoadSample(int slot, char* name);
 void SND_PlaySample(int slot);
 void SND_FreeSample(int slot);

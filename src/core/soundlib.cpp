@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -16,6 +17,7 @@ struct FMUSIC_MODULE {
     bool playing;          // mixed into the output; cleared at the module's end
     bool started;          // played before: a restart must seek back to the start
     FMUSIC_MODULE* next;   // every loaded module, in a list the mixer walks
+    bool paused = false;   // kept out of the output, its position standing still
 };
 
 struct FSOUND_STREAM {
@@ -85,7 +87,7 @@ int decode(openmpt_module* decoder, int rate, int frames, float* out)
 void mixModule(FMUSIC_MODULE& mod, float* out, int frames)
 {
     const int pieceFrames = scratchFloats / 2;
-    while (frames > 0 && mod.playing) {
+    while (frames > 0 && mod.playing && !mod.paused) {
         int want = std::min(frames, pieceFrames);
         int got = decode(mod.decoder, lib.rate, want, lib.scratch);
         addInto(out, lib.scratch, got * 2);
@@ -318,6 +320,46 @@ bool FMUSIC_RenderSong(const char* name, int mixrate, long first, long count, st
     openmpt_module_destroy(decoder);
     // As the output clips the mix.
     for (float& sample : out) sample = std::clamp(sample, -1.0f, 1.0f);
+    return true;
+}
+
+bool FMUSIC_SetPaused(FMUSIC_MODULE* mod, bool paused)
+{
+    if (!mod) return false;
+    DeviceLock lock;
+    mod->paused = paused;
+    return true;
+}
+
+double FMUSIC_GetPosition(FMUSIC_MODULE* mod)
+{
+    if (!mod) return 0.0;
+    DeviceLock lock;
+    return openmpt_module_get_position_seconds(mod->decoder);
+}
+
+// The decoder's own seek lands on the start of a row, which may lie after
+// the time asked for; stepping back a row's length at a time finds one at
+// or before it, and decoding from there reaches the exact output frame.
+bool FMUSIC_SetPosition(FMUSIC_MODULE* mod, double seconds)
+{
+    if (!mod) return false;
+    seconds = std::max(0.0, seconds);
+    const double stepBack = 0.1;  // seconds, less than the shortest row of a module
+    static float discard[scratchFloats];
+    DeviceLock lock;
+    openmpt_module_ctl_set_boolean(mod->decoder, "seek.sync_samples", 1);
+    double landed = openmpt_module_set_position_seconds(mod->decoder, seconds);
+    for (double aim = seconds - stepBack; landed > seconds && aim > -stepBack; aim -= stepBack)
+        landed = openmpt_module_set_position_seconds(mod->decoder, std::max(0.0, aim));
+    long skip = std::lround((seconds - landed) * lib.rate);
+    while (skip > 0) {
+        int want = static_cast<int>(std::min<long>(skip, scratchFloats / 2));
+        int got = decode(mod->decoder, lib.rate, want, discard);
+        if (got == 0) break;
+        skip -= got;
+    }
+    mod->playing = mod->started;
     return true;
 }
 

@@ -43,6 +43,22 @@ bool FMUSIC_FreeSong(FMUSIC_MODULE* mod);
 // module.
 bool FMUSIC_RenderSong(const char* name, int mixrate, long first, long count, std::vector<float>& out);
 
+// Pauses or resumes the module from the next block of output on: while
+// paused it adds nothing and its position stands still. Returns false for
+// null.
+bool FMUSIC_SetPaused(FMUSIC_MODULE* mod, bool paused);
+
+// Seconds of the module mixed so far, from its start: the time in the song
+// of the next block to be mixed. 0 for null.
+double FMUSIC_GetPosition(FMUSIC_MODULE* mod);
+
+// Moves the module to `seconds` from its start, exactly to the output frame,
+// from the next block on: the decoder jumps to the row at or before that
+// time, rebuilding the notes that sound there, and is played on to it. A
+// module that had been started plays on from there (also after its end),
+// unless paused. Returns false for null.
+bool FMUSIC_SetPosition(FMUSIC_MODULE* mod, double seconds);
+
 // Opens a sampled sound file (WAV, FLAC, Ogg Vorbis, MP3, ... as the file
 // decoder reads them) for playback from disk in blocks. The mode flags are
 // accepted and not used; the whole file is played (offset and length are

@@ -89,18 +89,35 @@ void demo_init()
     timer_current = timer_last = currentTime();
 }
 
-void demo_loop()
+namespace {
+
+void readFrameClock()
 {
     timer_last = timer_current;
     timer_current = currentTime();
     timer_float = timer_current / 1000.0f;
     timer_delta = (timer_current - timer_last) / 1000.0f;
+}
 
+}  // namespace
+
+void demo_loop()
+{
+    readFrameClock();
     takeDueEntry();
     if (eventFunc == nullptr) return;
     eventFunc();
     fade();
     frameSwap();
+}
+
+void demo_skip()
+{
+    readFrameClock();
+    takeDueEntry();
+    if (eventFunc == nullptr) return;
+    if (StepFunction step = eventStepFunction(eventFunc)) step();
+    advanceFade();
 }
 
 void demo_shutdown()

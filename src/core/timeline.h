@@ -26,5 +26,9 @@ void demo_init();
 // One frame: reads the clock, takes at most one due entry, runs it, lays
 // the fade over it and swaps. After the final entry it only reads the clock.
 void demo_loop();
+// One frame as demo_loop plays it, with nothing drawn: the clock, the
+// timeline, the fade and the scenes' motion advance exactly as they would,
+// so a player can pass over frames it does not show.
+void demo_skip();
 // Stops the music and runs every scene's exit function in order.
 void demo_shutdown();

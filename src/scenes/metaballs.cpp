@@ -7,8 +7,10 @@
 #include "offscreen/quads.h"
 #include "scenes/scene_camera.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -41,6 +43,18 @@ const meta::State& meta::state()
     return scene;
 }
 
+meta::Motion meta::motion()
+{
+    Motion m;
+    std::copy(std::begin(scene.metaballs->balls), std::end(scene.metaballs->balls), m.balls);
+    return m;
+}
+
+void meta::setMotion(const Motion& m)
+{
+    std::copy(std::begin(m.balls), std::end(m.balls), scene.metaballs->balls);
+}
+
 void meta_load()
 {
     scene.mesh = new Mesh;
@@ -52,18 +66,23 @@ void meta_load()
     scene.rt.create(256, 256, 0);
 }
 
+void meta_step()
+{
+    assert(scene.metaballs);
+    scene.metaballs->Update(ballSpeedup * timer_delta);
+}
+
 // Leaves the square perspective projection set.
 void meta_render()
 {
     assert(scene.metaballs);
     const float t = timer_float;
-    const float dt = timer_delta;
     SR::clear(0.0f, 0.0f, 0.0f, 1.0f);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     drawWall(t);
     pushSceneCamera();
     placeCamera(t);
-    scene.metaballs->Update(ballSpeedup * dt);
+    meta_step();
     scene.metaballs->render();
     glPopMatrix();
 }

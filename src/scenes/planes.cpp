@@ -5,8 +5,10 @@
 #include "base/frame.h"
 #include "scenes/scene_camera.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -39,16 +41,15 @@ void setRollingCamera(double roll)
               std::cos(roll), 0.0);
 }
 
-// Moves and draws the copies, farthest slot first, added onto the frame with
-// their opacity as alpha and no depth test.
+// Draws the copies where they stand, farthest slot first, added onto the
+// frame with their opacity as alpha and no depth test.
 void drawPlanes()
 {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     for (int k = planes::count - 1; k >= 0; k--) {
-        float& depth = scene.plane_pos[k];
-        advance(depth, timer_delta);
+        const float depth = scene.plane_pos[k];
         glPushMatrix();
         glTranslatef(0.0f, 0.0f, depth);
         glEnable(GL_TEXTURE_2D);
@@ -66,6 +67,22 @@ void drawPlanes()
 const planes::State& planes::state()
 {
     return scene;
+}
+
+planes::Motion planes::motion()
+{
+    Motion m;
+    std::copy(std::begin(scene.plane_pos), std::end(scene.plane_pos), m.plane_pos);
+    m.timer = scene.timer;
+    m.material = scene.plane->material;
+    return m;
+}
+
+void planes::setMotion(const Motion& m)
+{
+    std::copy(std::begin(m.plane_pos), std::end(m.plane_pos), scene.plane_pos);
+    scene.timer = m.timer;
+    scene.plane->material = m.material;
 }
 
 // A second call replaces the square with a new one, without a material.
@@ -92,11 +109,25 @@ void alpha_load()
     scene.mat2 = loadMaterial("data/darkwall.tga", 0);
 }
 
+// The copies move independently, so moving them all before drawing gives
+// the positions that moving each just before it is drawn would.
+void alpha_step()
+{
+    scene.timer += 0.2f * timer_delta;
+    for (float& depth : scene.plane_pos) advance(depth, timer_delta);
+}
+
+void alpha_step2()
+{
+    scene.plane->material = scene.mat2;
+    alpha_step();
+}
+
 // Assumes planes_init has run.
 void alpha_render()
 {
     assert(scene.plane);
-    scene.timer += 0.2f * timer_delta;
+    alpha_step();
     SR::clear(0.0f, 0.0f, 0.0f, 1.0f);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     setRollingCamera(scene.timer);

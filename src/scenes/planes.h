@@ -20,6 +20,16 @@ struct State {
 // Read-only view of the scene's state.
 const State& state();
 
+// What the scene carries from one drawn frame to the next, for players that
+// jump in the show.
+struct Motion {
+    float plane_pos[count];
+    float timer;
+    Material* material;  // the square's
+};
+Motion motion();
+void setMotion(const Motion& motion);
+
 }  // namespace planes
 
 // Creates the square and puts the copies at 0, 50, 100, 150, 200.
@@ -28,4 +38,8 @@ void planes_init();
 void alpha_load();
 void alpha_render();
 void alpha_render2();
+// What the two render functions do to the scene's motion and material,
+// drawing nothing.
+void alpha_step();
+void alpha_step2();
 void alpha_exit();

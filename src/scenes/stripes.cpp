@@ -79,6 +79,16 @@ const stripes::State& stripes::state()
     return scene;
 }
 
+stripes::Motion stripes::motion()
+{
+    return {scene.timer};
+}
+
+void stripes::setMotion(const Motion& m)
+{
+    scene.timer = m.timer;
+}
+
 const Track& stripes::cameraTrack()
 {
     return posTrack;
@@ -112,12 +122,17 @@ void nelk_load()
     scene.rt.create(256, 256, 0);
 }
 
+void nelk_step()
+{
+    scene.timer += 0.2f * timer_delta;
+}
+
 // Stripes first, added without depth test; then the depth buffer is cleared
 // so that no stripe ever hides the blob.
 void nelk_render()
 {
     assert(scene.stripes);
-    scene.timer += 0.2f * timer_delta;
+    nelk_step();
     SR::clear(0.0f, 0.0f, 0.0f, 1.0f);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     setTrackCamera();

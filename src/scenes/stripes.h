@@ -33,6 +33,14 @@ struct State {
 // Read-only view of the scene's state.
 const State& state();
 
+// What the scene carries from one drawn frame to the next, for players that
+// jump in the show.
+struct Motion {
+    float timer;  // State::timer
+};
+Motion motion();
+void setMotion(const Motion& motion);
+
 // The camera's path: back and forth between (50, 50, 200) and (-300, -200, 10).
 const Track& cameraTrack();
 
@@ -42,6 +50,9 @@ const Track& cameraTrack();
 void make_stripes();
 
 void nelk_load();
+// Advances the scene clock by one frame as both render functions do,
+// drawing nothing.
+void nelk_step();
 void nelk_render();
 void nelk_blur();
 void nelk_exit();

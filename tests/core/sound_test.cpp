@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -381,4 +382,66 @@ TEST(Music, DemoWithNosoundOpensNoAudioDevice)
     demo.signal(SIGTERM);
     EXPECT_NE(demo.waitExit(60), -1) << "SIGTERM did not end the demo";
     std::remove(audioFile.c_str());
+}
+
+namespace {
+
+// The block boundary at or after `from` (give or take `blocks` blocks)
+// where `audio` matches `reference` from frame `at` on for `frames` frames,
+// searched from `from` - 2 blocks; the frame count if there is none.
+size_t matchingBlock(const std::vector<float>& audio, size_t from, const std::vector<float>& reference,
+                     size_t at, size_t frames, int blocks)
+{
+    size_t first = from >= 2 * blockFrames ? from - 2 * blockFrames : 0;
+    for (size_t start = first; start <= from + blocks * blockFrames; start += blockFrames) {
+        if (start + frames > frameCount(audio)) break;
+        if (maxDifference(audio, start, reference, at, frames) <= tolerance) return start;
+    }
+    return frameCount(audio);
+}
+
+}  // namespace
+
+// For players that jump in the show: a seek puts the music at that time to
+// the frame, heard from the next block on, the same music as played from
+// the start (the notes that sound across the jump are rebuilt by the
+// decoder, so the comparison starts after them); paused, the output is
+// silent and the position stands still; resumed, it goes on from there.
+TEST(Music, SeekPauseAndResumeFollowTheShowTime)
+{
+    const double target = 30.0;
+    const size_t targetFrame = static_cast<size_t>(target * rate);
+    const size_t settle = rate * 6 / 10, span = rate / 2;
+    std::vector<float> reference = renderModule(musicPath, targetFrame + 4 * rate);
+    ASSERT_EQ(frameCount(reference), targetFrame + 4 * rate);
+
+    DiskCapture capture("seek.raw");
+    SND_Init(0);
+    SND_Load(const_cast<char*>(musicPath));
+    SND_Play();
+    capture.waitForSound(0);
+    size_t seekedAt = capture.frames();
+    SND_Seek(target);
+    EXPECT_NEAR(SND_Position(), target, 1.0 / rate);
+    capture.waitForFrames(seekedAt + settle + span + 4 * blockFrames);
+    std::vector<float> audio = capture.read();
+    size_t start = matchingBlock(audio, seekedAt + settle, reference, targetFrame + settle, span, 2);
+    EXPECT_LT(start, frameCount(audio)) << "the music after the seek is not the music at " << target << " s";
+
+    SND_Pause(true);
+    double pausedPosition = SND_Position();
+    size_t pausedAt = capture.frames();
+    capture.waitForFrames(pausedAt + 10 * blockFrames);
+    EXPECT_EQ(SND_Position(), pausedPosition);
+    EXPECT_TRUE(silentFrom(capture.read(), pausedAt + 2 * blockFrames)) << "sound while paused";
+
+    size_t resumedAt = capture.frames();
+    SND_Pause(false);
+    capture.waitForFrames(resumedAt + span + 4 * blockFrames);
+    audio = capture.read();
+    size_t pausedFrame = static_cast<size_t>(std::lround(pausedPosition * rate));
+    start = matchingBlock(audio, resumedAt, reference, pausedFrame, span, 2);
+    EXPECT_LT(start, frameCount(audio)) << "the music does not go on from " << pausedPosition << " s";
+    EXPECT_GT(SND_Position(), pausedPosition);
+    SND_Exit();
 }

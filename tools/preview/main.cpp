@@ -1,0 +1,212 @@
+// vorne-preview: plays the show live with its music on a fixed frame step,
+// the frames vorne-capture renders, and lets whoever works on it pause,
+// jump and loop: Space pauses, Left/Right move 1 s, Page Up/Page Down 10 s,
+// Home goes to the start, '.' steps one frame, [ and ] mark a range, L loops it (or the current
+// timeline entry), F shows the overlay, Escape quits.
+#include "base/gl.h"
+#include "core/show.h"
+#include "core/startup.h"
+#include "preview/overlay.h"
+#include "preview/player.h"
+
+#include <GL/freeglut.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* usage =
+    "usage: vorne-preview [-win] [-nosound] [-lores|-medres|-hires|-wide] [--size WxH] [--fps N]\n"
+    "                     [--at SECONDS] [--paused]\n";
+
+struct Options {
+    double at = 0;        // seconds, 0..showLength
+    int fps = 60;         // frames per second of show time, 1..1000
+    int width = 0;        // pixels, 16..8192; 0: as the size options say
+    int height = 0;
+    bool paused = false;  // start paused
+};
+
+[[noreturn]] void usageError(const std::string& message)
+{
+    std::fprintf(stderr, "vorne-preview: %s\n%s", message.c_str(), usage);
+    std::exit(2);
+}
+
+long parseInt(const std::string& text, long lo, long hi, const char* what)
+{
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || value < lo || value > hi)
+        usageError(std::string("bad ") + what + " '" + text + "' (expected " + std::to_string(lo) + " to " +
+                   std::to_string(hi) + ")");
+    return value;
+}
+
+double parseSeconds(const std::string& text)
+{
+    char* end = nullptr;
+    double t = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(t) || t < 0 || t > showLength)
+        usageError("bad time '" + text + "' (expected seconds from 0 to 170)");
+    return t;
+}
+
+void parseSize(const std::string& text, Options& options)
+{
+    size_t x = text.find('x');
+    if (x == std::string::npos) usageError("bad size '" + text + "' (expected WxH, e.g. 640x400)");
+    options.width = parseInt(text.substr(0, x), 16, 8192, "width");
+    options.height = parseInt(text.substr(x + 1), 16, 8192, "height");
+}
+
+// The preview's own options start with "--"; the rest go to the demo's
+// option reader, which ignores what it does not know.
+Options parseArguments(int argc, char** argv, std::vector<char*>& demoArgs)
+{
+    Options options;
+    demoArgs.push_back(argv[0]);
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) usageError(arg + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--at") options.at = parseSeconds(value());
+        else if (arg == "--fps") options.fps = parseInt(value(), 1, 1000, "frame rate");
+        else if (arg == "--size") parseSize(value(), options);
+        else if (arg == "--paused") options.paused = true;
+        else if (arg.rfind("--", 0) == 0) usageError("unknown option '" + arg + "'");
+        else demoArgs.push_back(argv[i]);
+    }
+    return options;
+}
+
+bool overlayOn = false;
+long markIn = -1, markOut = -1;  // frames marked with [ and ]; -1: none
+
+void seekBy(double seconds)
+{
+    preview::seek(preview::frameAt(std::max(0.0, preview::status().seconds + seconds)));
+}
+
+// The range marked with [ and ] if there is one, else the timeline entry
+// on screen: from its time to the next later one.
+void toggleLoop()
+{
+    if (preview::status().looping) return preview::setLoop(false);
+    if (markIn >= 0 && markOut > markIn) return preview::setLoop(true, markIn, markOut);
+    const double t = preview::status().seconds;
+    double start = 0, end = showLength;
+    for (const Event& e : eventList) {
+        if (e.time <= t) start = e.time;
+        else if (e.time < end) end = e.time;
+    }
+    if (start >= end) return preview::report("nothing to loop after the show's end\n");
+    preview::setLoop(true, preview::frameAt(start), preview::frameAt(end));
+}
+
+void mark(long& which, const char* name)
+{
+    which = preview::status().frame;
+    preview::report("loop %s at %.3f s\n", name, preview::secondsOf(which));
+    if (preview::status().looping && markIn >= 0 && markOut > markIn) preview::setLoop(true, markIn, markOut);
+}
+
+void onKey(unsigned char key, int x, int y)
+{
+    kbdfunc(key, x, y);  // Escape ends the program, as in the demo
+    switch (key) {
+    case ' ': preview::setPaused(!preview::status().paused); break;
+    case 'l': case 'L': toggleLoop(); break;
+    case '.': preview::step(); break;
+    case '[': mark(markIn, "start"); break;
+    case ']': mark(markOut, "end"); break;
+    case 'f': case 'F':
+        overlayOn = !overlayOn;
+        preview::overlay = overlayOn ? drawOverlay : nullptr;
+        if (preview::status().paused) preview::redraw();
+        break;
+    }
+}
+
+void onSpecialKey(int key, int x, int y)
+{
+    specialfunc(key, x, y);  // Alt+F4 ends the program, as in the demo
+    switch (key) {
+    case GLUT_KEY_LEFT: seekBy(-1); break;
+    case GLUT_KEY_RIGHT: seekBy(1); break;
+    case GLUT_KEY_PAGE_UP: seekBy(-10); break;
+    case GLUT_KEY_PAGE_DOWN: seekBy(10); break;
+    case GLUT_KEY_HOME: preview::seek(0); break;
+    }
+}
+
+// While paused the picture on screen is redrawn when the window system
+// asks; while playing the next frame comes soon anyway.
+void onDisplay()
+{
+    if (preview::status().paused) preview::redraw();
+}
+
+void onIdle()
+{
+    double wait = preview::tick();
+    if (wait > 0) usleep(static_cast<useconds_t>(std::min(wait, 0.02) * 1e6));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> demoArgs;
+    Options options = parseArguments(argc, argv, demoArgs);
+    std::atexit(shutdown);
+    initialize();
+    std::memset(kbdBuffer, 0, sizeof kbdBuffer);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+
+    char toolkitName[] = "vorne-preview";
+    char* toolkitArgv[] = {toolkitName, nullptr};
+    int toolkitArgc = 1;
+    glutInitErrorFunc(toolkitError);
+    glutInit(&toolkitArgc, toolkitArgv);
+
+    bool fullScreen = true;
+    readOptions(static_cast<int>(demoArgs.size()), demoArgs.data(), fullScreen);
+    if (options.width > 0) defaultWidth = options.width, defaultHeight = options.height;
+    screenWidth = defaultWidth;
+    screenHeight = defaultHeight;
+
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(static_cast<int>(screenWidth), static_cast<int>(screenHeight));
+    glutCreateWindow("win");
+    if (fullScreen) glutFullScreen();
+
+    GLenum result = glewInit();
+    if (result != GLEW_OK) FAIL("GLEW Error: %s\n", glewGetErrorString(result));
+
+    glutDisplayFunc(onDisplay);
+    glutKeyboardFunc(onKey);
+    glutSpecialFunc(onSpecialKey);
+    glutKeyboardUpFunc(kbdupfunc);
+    glutSpecialUpFunc(specialupfunc);
+    glutReshapeFunc(reshape);
+    glutIdleFunc(onIdle);
+
+    initWindowState();
+    preview::open(options.fps);
+    preview::seek(preview::frameAt(options.at));
+    if (options.paused) preview::setPaused(true);
+    glutMainLoop();
+    return 0;
+}

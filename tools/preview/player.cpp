@@ -1,0 +1,337 @@
+#include "preview/player.h"
+
+#include "assets/render_state.h"
+#include "base/frame.h"
+#include "base/gl.h"
+#include "core/fade.h"
+#include "core/replay.h"
+#include "core/show.h"
+#include "core/sound.h"
+#include "core/startup.h"
+#include "core/timeline.h"
+
+#include <GL/freeglut.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace preview {
+
+void (*overlay)() = nullptr;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Player {
+    int fps = 60;
+    ShowState start;          // before frame 0
+    long clockFrame = 0;      // the frame the clock reports: the one being played
+    long played = -1;         // the last frame played or passed over; -1: none
+    bool drewPlayed = false;  // that frame was drawn, so the back buffer holds it
+    long shown = 0;           // the frame on screen
+    bool swapping = true;     // frames drawn now are shown
+    bool paused = false;
+    bool looping = false;
+    long loopFirst = 0, loopEnd = 0;
+    // What the frames played so far did to the GL state, which scenes and
+    // the fade overlay partly leave for the next frame: one entry for each
+    // function run (and whether the overlay was drawn after it), in the
+    // order of their last runs.
+    std::vector<std::pair<void (*)(), bool>> recentKinds;
+    long anchorFrame = 0;     // shown at anchorTime; playing goes on from there
+    Clock::time_point anchorTime;
+    double frameMs = 0;
+};
+Player player;
+
+// Frame k is k / fps seconds past an origin well away from second 0 (which
+// the clock reserves for "no reading yet"), in whole microseconds, exactly
+// as vorne-capture's clock reports it.
+void readFrameClock(long& seconds, long& microseconds)
+{
+    const long origin = 1000000;
+    long long us = player.clockFrame * 1000000LL / player.fps;
+    seconds = origin + static_cast<long>(us / 1000000);
+    microseconds = static_cast<long>(us % 1000000);
+}
+
+void swapFrame()
+{
+    if (!player.swapping) return;
+    if (overlay) overlay();
+    glutSwapBuffers();
+}
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void noteKind()
+{
+    if (!eventFunc) return;
+    const std::pair<void (*)(), bool> kind = {eventFunc, fadeWasActive()};
+    auto& kinds = player.recentKinds;
+    kinds.erase(std::remove(kinds.begin(), kinds.end(), kind), kinds.end());
+    kinds.push_back(kind);
+}
+
+void passOver(long frame)
+{
+    player.clockFrame = frame;
+    demo_skip();
+    noteKind();
+    player.played = frame;
+    player.drewPlayed = false;
+}
+
+// Puts the GL state where the frames played so far leave it, when some were
+// passed over: from the window's first state, the last run of each function
+// is drawn again (with the overlay if it had one), oldest first, in a
+// viewport of one pixel. Each run sets the same state whenever it runs, so
+// the state of the last run that sets a value is the value. The show's own
+// state is put back afterwards.
+void redoGLState()
+{
+    const ShowState saved = saveShow();
+    const float width = screenWidth, height = screenHeight;
+    screenWidth = screenHeight = 1.0f;
+    glViewport(0, 0, 1, 1);
+    SR::init();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    for (const auto& kind : player.recentKinds) {
+        kind.first();
+        if (!kind.second) continue;
+        FadeState overlay;
+        overlay.start = overlay.length = overlay.timer = 1.0f;
+        setFadeState(overlay);
+        fade();
+    }
+    screenWidth = width, screenHeight = height;
+    glViewport(0, 0, static_cast<int>(width), static_cast<int>(height));
+    restoreShow(saved);
+}
+
+// Draws the next frame; `show` clear: into the back buffer only.
+void draw(long frame, bool show)
+{
+    Clock::time_point started = Clock::now();
+    player.clockFrame = frame;
+    player.swapping = show;
+    demo_loop();
+    noteKind();
+    player.swapping = true;
+    player.played = frame;
+    player.drewPlayed = true;
+    if (show) player.frameMs = millisecondsSince(started);
+}
+
+// Plays on to `frame` without drawing, from the start again if the show is
+// already past it.
+void passOverTo(long frame)
+{
+    if (player.played > frame) {
+        restoreShow(player.start);
+        player.played = -1;
+        player.drewPlayed = false;
+        player.recentKinds.clear();
+    }
+    for (long f = player.played + 1; f <= frame; f++) passOver(f);
+}
+
+// Whether frame `frame` draws no scene, only a fade trigger's overlay over
+// what the back buffer holds. The show has played up to frame - 2; the two
+// frames are tried on its state, which is then put back.
+bool onlyArmsAFade(long frame)
+{
+    const ShowState saved = saveShow();
+    const auto player0 = player;
+    passOver(frame - 1);
+    passOver(frame);
+    const bool trigger = eventFunc && eventStepFunction(eventFunc) == eventFunc;
+    restoreShow(saved);
+    player = player0;
+    return trigger;
+}
+
+// Puts `frame`'s picture on screen with the state playing from 0 reaches.
+// Every scene clears the frame before it draws, but a frame that only arms
+// a fade lays its overlay over the back buffer, which holds the frame
+// before it when the show is played from 0: that one is drawn too, unshown,
+// unless it has just been drawn. The GL state is redone when frames of
+// another kind than the last drawn were passed over. From the end frame on
+// nothing is drawn and the last drawn picture stays, so that one is drawn.
+void replayTo(long frame)
+{
+    frame = std::clamp(frame, 0L, endFrame());
+    const long picture = std::min(frame, endFrame() - 1);
+    if (player.played != picture - 1 || !player.drewPlayed) {
+        const auto kindsBefore = player.recentKinds;
+        const bool fromStart = player.played > picture - 2;
+        passOverTo(picture - 2);
+        const bool drawBefore = picture > 0 && onlyArmsAFade(picture);
+        if (picture > 0 && !drawBefore) passOver(picture - 1);
+        if (fromStart || player.recentKinds != kindsBefore) redoGLState();
+        if (picture == 0)
+            SR::clear(0.0f, 0.0f, 0.0f, 1.0f);  // as start-up leaves the back buffer
+        else if (drawBefore)
+            draw(picture - 1, false);
+    }
+    draw(picture, true);
+    for (long f = picture + 1; f <= frame; f++) passOver(f);
+    player.shown = frame;
+}
+
+void anchor()
+{
+    player.anchorFrame = player.shown;
+    player.anchorTime = Clock::now();
+}
+
+// Puts the music at the time of the frame on screen.
+void moveMusic()
+{
+    if (!NOSOUND) SND_Seek(secondsOf(player.shown));
+}
+
+// "music at 12.000 s", or that there is none.
+const char* musicText()
+{
+    static char text[48];
+    if (NOSOUND) return "no music";
+    std::snprintf(text, sizeof text, "music at %.3f s", SND_Position());
+    return text;
+}
+
+}  // namespace
+
+FILE* reportTo = stdout;
+
+void report(const char* format, ...)
+{
+    if (!reportTo) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(reportTo, format, args);
+    va_end(args);
+    std::fflush(reportTo);
+}
+
+void open(int fps)
+{
+    player.fps = fps;
+    player.clockFrame = 0;
+    player.played = -1;
+    setTimeSource(readFrameClock);
+    frameSwap = swapFrame;
+    demo_init();
+    player.start = saveShow();
+    anchor();
+}
+
+long frameAt(double seconds)
+{
+    return static_cast<long>(std::ceil(seconds * player.fps - 1e-6));
+}
+
+double secondsOf(long frame)
+{
+    return static_cast<double>(frame) / player.fps;
+}
+
+long endFrame()
+{
+    return frameAt(showLength);
+}
+
+void seek(long frame)
+{
+    Clock::time_point started = Clock::now();
+    replayTo(frame);
+    moveMusic();
+    anchor();
+    double ms = millisecondsSince(started);
+    report("seek to %.3f s (frame %ld) in %.1f ms, %s\n", secondsOf(player.shown), player.shown, ms,
+           musicText());
+}
+
+void step()
+{
+    setPaused(true);
+    replayTo(player.shown + 1);
+    moveMusic();
+    report("step to %.3f s (frame %ld), %s\n", secondsOf(player.shown), player.shown, musicText());
+}
+
+void redraw()
+{
+    replayTo(player.shown);
+}
+
+void setPaused(bool paused)
+{
+    if (paused == player.paused) return;
+    player.paused = paused;
+    if (!NOSOUND) SND_Pause(paused);
+    moveMusic();
+    anchor();
+    report("%s at %.3f s, %s\n", paused ? "paused" : "playing", secondsOf(player.shown), musicText());
+}
+
+void setLoop(bool on, long first, long end)
+{
+    player.looping = on && first < end;
+    player.loopFirst = first;
+    player.loopEnd = end;
+    if (player.looping)
+        report("loop %.3f s to %.3f s\n", secondsOf(first), secondsOf(end));
+    else
+        report("loop off\n");
+}
+
+double tick()
+{
+    if (player.paused) return 0.02;
+    long due = player.anchorFrame +
+               static_cast<long>(std::floor(std::chrono::duration<double>(Clock::now() - player.anchorTime).count() *
+                                            player.fps));
+    if (player.looping && player.shown < player.loopEnd && due >= player.loopEnd) {
+        replayTo(player.loopFirst);
+        moveMusic();
+        anchor();
+        report("loop back to %.3f s, %s\n", secondsOf(player.shown), musicText());
+        return 0;
+    }
+    if (due >= endFrame()) {
+        replayTo(endFrame());
+        report("end of the show\n");
+        setPaused(true);
+        return 0;
+    }
+    if (due <= player.shown) return secondsOf(player.shown + 1 - player.anchorFrame) -
+                                    std::chrono::duration<double>(Clock::now() - player.anchorTime).count();
+    replayTo(due);
+    return 0;
+}
+
+Status status()
+{
+    Status s;
+    s.frame = player.shown;
+    s.seconds = secondsOf(player.shown);
+    s.paused = player.paused;
+    s.looping = player.looping;
+    s.loopStart = secondsOf(player.loopFirst);
+    s.loopEnd = secondsOf(player.loopEnd);
+    s.entry = eventFunc ? eventFunctionName(eventFunc) : "end";
+    s.frameMs = player.frameMs;
+    return s;
+}
+
+}  // namespace preview
