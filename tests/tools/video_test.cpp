@@ -151,7 +151,7 @@ TEST(VideoExport, ShortExportHasH264AndAacOfTheRightShapeAndTheMusicOfItsRange)
     EXPECT_TRUE(std::regex_match(
         run.output, std::regex("(calculating polygon adjacency\n(edges[^\n]*\n)+)+"
                                "(vorne-capture: [0-9]+%: [^\n]*\n)+"
-                               "wrote [^\n]*short\\.mp4: [^\n]*\nVORNE by DRUMVEX\\.\n\n")))
+                               "wrote [^\n]*short\\.mp4: [^\n]*\ncost: [^\n]*\nVORNE by DRUMVEX\\.\n\n")))
         << run.output;
 
     auto video = probe(file, "v:0");
