@@ -7,7 +7,6 @@
 namespace {
 
 FadeState state;
-bool wasActive = false;  // the last advance found a fade active
 
 }  // namespace
 
@@ -33,19 +32,13 @@ void setFadeState(const FadeState& saved)
 
 void advanceFade()
 {
-    wasActive = state.timer > 0.0f;
-    if (wasActive) state.timer -= timer_delta;
-}
-
-bool fadeWasActive()
-{
-    return wasActive;
+    if (state.timer > 0.0f) state.timer -= timer_delta;
 }
 
 void fade()
 {
+    if (state.timer <= 0.0f) return;
     advanceFade();
-    if (!wasActive) return;
     // May overshoot the end value by one frame; the colour pipeline clamps it.
     float alpha = state.end + state.timer * (state.start - state.end) / state.length;
     drawBlock(0, 0, screenWidth, screenHeight, state.color[0], state.color[1], state.color[2], alpha);

@@ -23,9 +23,6 @@ FadeState fadeState();
 void setFadeState(const FadeState& state);
 // Advances the active fade by timer_delta as fade() does, drawing nothing.
 void advanceFade();
-// Whether the last fade() or advanceFade() found a fade active, so that
-// fade() drew its overlay (and set the GL state the overlay sets).
-bool fadeWasActive();
 
 // Timeline triggers.
 void fadeIn();

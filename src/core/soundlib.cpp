@@ -339,13 +339,14 @@ double FMUSIC_GetPosition(FMUSIC_MODULE* mod)
 }
 
 // The decoder's own seek lands on the start of a row, which may lie after
-// the time asked for; stepping back a row's length at a time finds one at
-// or before it, and decoding from there reaches the exact output frame.
+// the time asked for; aiming a tenth of a second earlier at a time finds
+// one at or before it, and decoding from there reaches the exact output
+// frame. The notes sounding there are rebuilt by the decoder's seek.
 bool FMUSIC_SetPosition(FMUSIC_MODULE* mod, double seconds)
 {
     if (!mod) return false;
     seconds = std::max(0.0, seconds);
-    const double stepBack = 0.1;  // seconds, less than the shortest row of a module
+    const double stepBack = 0.1;  // seconds
     static float discard[scratchFloats];
     DeviceLock lock;
     openmpt_module_ctl_set_boolean(mod->decoder, "seek.sync_samples", 1);

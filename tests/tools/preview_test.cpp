@@ -82,6 +82,7 @@ const std::vector<Moment> moments = {
 TEST(PreviewPlayer, ASeekAnywhereShowsWhatPlayingFromTheStartShows)
 {
     testgl::ensureContext();
+    initWindowState();  // as the program's start-up leaves it
     NOSOUND = true;
     preview::reportTo = nullptr;
     preview::overlay = keepPicture;

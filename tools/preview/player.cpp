@@ -3,7 +3,6 @@
 #include "assets/render_state.h"
 #include "base/frame.h"
 #include "base/gl.h"
-#include "core/fade.h"
 #include "core/replay.h"
 #include "core/show.h"
 #include "core/sound.h"
@@ -17,8 +16,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <utility>
-#include <vector>
 
 namespace preview {
 
@@ -39,11 +36,6 @@ struct Player {
     bool paused = false;
     bool looping = false;
     long loopFirst = 0, loopEnd = 0;
-    // What the frames played so far did to the GL state, which scenes and
-    // the fade overlay partly leave for the next frame: one entry for each
-    // function run (and whether the overlay was drawn after it), in the
-    // order of their last runs.
-    std::vector<std::pair<void (*)(), bool>> recentKinds;
     long anchorFrame = 0;     // shown at anchorTime; playing goes on from there
     Clock::time_point anchorTime;
     double frameMs = 0;
@@ -73,49 +65,12 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void noteKind()
-{
-    if (!eventFunc) return;
-    const std::pair<void (*)(), bool> kind = {eventFunc, fadeWasActive()};
-    auto& kinds = player.recentKinds;
-    kinds.erase(std::remove(kinds.begin(), kinds.end(), kind), kinds.end());
-    kinds.push_back(kind);
-}
-
 void passOver(long frame)
 {
     player.clockFrame = frame;
     demo_skip();
-    noteKind();
     player.played = frame;
     player.drewPlayed = false;
-}
-
-// Puts the GL state where the frames played so far leave it, when some were
-// passed over: from the window's first state, the last run of each function
-// is drawn again (with the overlay if it had one), oldest first, in a
-// viewport of one pixel. Each run sets the same state whenever it runs, so
-// the state of the last run that sets a value is the value. The show's own
-// state is put back afterwards.
-void redoGLState()
-{
-    const ShowState saved = saveShow();
-    const float width = screenWidth, height = screenHeight;
-    screenWidth = screenHeight = 1.0f;
-    glViewport(0, 0, 1, 1);
-    SR::init();
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    for (const auto& kind : player.recentKinds) {
-        kind.first();
-        if (!kind.second) continue;
-        FadeState overlay;
-        overlay.start = overlay.length = overlay.timer = 1.0f;
-        setFadeState(overlay);
-        fade();
-    }
-    screenWidth = width, screenHeight = height;
-    glViewport(0, 0, static_cast<int>(width), static_cast<int>(height));
-    restoreShow(saved);
 }
 
 // Draws the next frame; `show` clear: into the back buffer only.
@@ -125,7 +80,6 @@ void draw(long frame, bool show)
     player.clockFrame = frame;
     player.swapping = show;
     demo_loop();
-    noteKind();
     player.swapping = true;
     player.played = frame;
     player.drewPlayed = true;
@@ -140,7 +94,6 @@ void passOverTo(long frame)
         restoreShow(player.start);
         player.played = -1;
         player.drewPlayed = false;
-        player.recentKinds.clear();
     }
     for (long f = player.played + 1; f <= frame; f++) passOver(f);
 }
@@ -164,24 +117,20 @@ bool onlyArmsAFade(long frame)
 // Every scene clears the frame before it draws, but a frame that only arms
 // a fade lays its overlay over the back buffer, which holds the frame
 // before it when the show is played from 0: that one is drawn too, unshown,
-// unless it has just been drawn. The GL state is redone when frames of
-// another kind than the last drawn were passed over. From the end frame on
-// nothing is drawn and the last drawn picture stays, so that one is drawn.
+// unless it has just been drawn. From the end frame on nothing is drawn and
+// the last drawn picture stays, so that one is drawn.
 void replayTo(long frame)
 {
     frame = std::clamp(frame, 0L, endFrame());
     const long picture = std::min(frame, endFrame() - 1);
     if (player.played != picture - 1 || !player.drewPlayed) {
-        const auto kindsBefore = player.recentKinds;
-        const bool fromStart = player.played > picture - 2;
         passOverTo(picture - 2);
-        const bool drawBefore = picture > 0 && onlyArmsAFade(picture);
-        if (picture > 0 && !drawBefore) passOver(picture - 1);
-        if (fromStart || player.recentKinds != kindsBefore) redoGLState();
         if (picture == 0)
             SR::clear(0.0f, 0.0f, 0.0f, 1.0f);  // as start-up leaves the back buffer
-        else if (drawBefore)
+        else if (onlyArmsAFade(picture))
             draw(picture - 1, false);
+        else
+            passOver(picture - 1);
     }
     draw(picture, true);
     for (long f = picture + 1; f <= frame; f++) passOver(f);
