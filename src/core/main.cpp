@@ -23,27 +23,9 @@ int main(int argc, char** argv)
     // cache in the user's home stays off unless the user asks for it.
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
 
-    // The toolkit gets a command line of its own, so toolkit options on the
-    // real one (a display, a geometry) have no effect.
-    char toolkitName[] = "test.exe";
-    char* toolkitArgv[] = {toolkitName, nullptr};
-    int toolkitArgc = 1;
-    glutInitErrorFunc(toolkitError);
-    glutInit(&toolkitArgc, toolkitArgv);
-
-    bool fullScreen = true;
-    readOptions(argc, argv, fullScreen);
-    screenWidth = defaultWidth;
-    screenHeight = defaultHeight;
-
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(static_cast<int>(screenWidth), static_cast<int>(screenHeight));
-    glutCreateWindow("win");
-    if (fullScreen) glutFullScreen();
+    openLiveWindow("test.exe", argc, argv);
     glutSetCursor(GLUT_CURSOR_NONE);
-
-    GLenum result = glewInit();
-    if (result != GLEW_OK) FAIL("GLEW Error: %s\n", glewGetErrorString(result));
+    loadExtensions();
     std::printf("Using GLEW %s\n", glewGetString(GLEW_VERSION));
 
     glutDisplayFunc(demo_loop);

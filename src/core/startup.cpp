@@ -98,6 +98,33 @@ void initWindowState()
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
+void openLiveWindow(const char* name, int argc, char** argv, int width, int height)
+{
+    char program[64];
+    std::snprintf(program, sizeof program, "%s", name);
+    char* toolkitArgv[] = {program, nullptr};
+    int toolkitArgc = 1;
+    glutInitErrorFunc(toolkitError);
+    glutInit(&toolkitArgc, toolkitArgv);
+
+    bool fullScreen = true;
+    readOptions(argc, argv, fullScreen);
+    if (width > 0 && height > 0) defaultWidth = static_cast<float>(width), defaultHeight = static_cast<float>(height);
+    screenWidth = defaultWidth;
+    screenHeight = defaultHeight;
+
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(static_cast<int>(screenWidth), static_cast<int>(screenHeight));
+    glutCreateWindow("win");
+    if (fullScreen) glutFullScreen();
+}
+
+void loadExtensions()
+{
+    GLenum result = glewInit();
+    if (result != GLEW_OK) FAIL("GLEW Error: %s\n", glewGetErrorString(result));
+}
+
 void openOfflineWindow(const char* name, int width, int height)
 {
     char program[64];
@@ -108,8 +135,7 @@ void openOfflineWindow(const char* name, int width, int height)
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(width, height);
     glutCreateWindow("win");
-    GLenum result = glewInit();
-    if (result != GLEW_OK) FAIL("GLEW Error: %s\n", glewGetErrorString(result));
+    loadExtensions();
     glutDisplayFunc([] {});
     glutReshapeFunc(reshape);
     for (int i = 0; i < 10; i++) glutMainLoopEvent();

@@ -34,6 +34,18 @@ void idlefunc();
 // offline renderer and the test context all start from it.
 void initWindowState();
 
+// For the programs that play the show live: starts the toolkit under the
+// name `name` with a command line of its own (so toolkit options on the real
+// one, a display or a geometry, have no effect), reads the demo's options
+// from `argv`, and opens the window at their size, or at width x height
+// when those are positive, full screen unless "-win". The caller loads the
+// GL extensions and registers its callbacks next.
+void openLiveWindow(const char* name, int argc, char** argv, int width = 0, int height = 0);
+
+// Loads the GL extensions of the current window; ends the program through
+// FAIL if they cannot be loaded.
+void loadExtensions();
+
 // For the offline tools: opens a window of width x height pixels for a
 // program called `name` (no full screen, toolkit callbacks left empty but
 // reshape), loads the GL extensions, lets the window system settle, stores

@@ -26,19 +26,6 @@ namespace {
 
 const std::string kFolder = "vorne-" VORNE_VERSION "-linux-x86_64";
 
-// Standard output of a shell command.
-std::string commandOutput(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
 std::string shellQuoted(const std::string& path)
 {
     return "'" + path + "'";

@@ -175,25 +175,9 @@ int main(int argc, char** argv)
     std::memset(kbdBuffer, 0, sizeof kbdBuffer);
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
 
-    char toolkitName[] = "vorne-preview";
-    char* toolkitArgv[] = {toolkitName, nullptr};
-    int toolkitArgc = 1;
-    glutInitErrorFunc(toolkitError);
-    glutInit(&toolkitArgc, toolkitArgv);
-
-    bool fullScreen = true;
-    readOptions(static_cast<int>(demoArgs.size()), demoArgs.data(), fullScreen);
-    if (options.width > 0) defaultWidth = options.width, defaultHeight = options.height;
-    screenWidth = defaultWidth;
-    screenHeight = defaultHeight;
-
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(static_cast<int>(screenWidth), static_cast<int>(screenHeight));
-    glutCreateWindow("win");
-    if (fullScreen) glutFullScreen();
-
-    GLenum result = glewInit();
-    if (result != GLEW_OK) FAIL("GLEW Error: %s\n", glewGetErrorString(result));
+    openLiveWindow("vorne-preview", static_cast<int>(demoArgs.size()), demoArgs.data(), options.width,
+                   options.height);
+    loadExtensions();
 
     glutDisplayFunc(onDisplay);
     glutKeyboardFunc(onKey);
