@@ -64,6 +64,14 @@ void setTimeSource(TimeSource source)
     clock.aluxu = 0;
 }
 
+void fixedStepReading(long frame, int fps, long& seconds, long& microseconds)
+{
+    const long origin = 1000000;
+    long long us = frame * 1000000LL / fps;
+    seconds = origin + static_cast<long>(us / 1000000);
+    microseconds = static_cast<long>(us % 1000000);
+}
+
 int currentTime()
 {
     long seconds, microseconds;

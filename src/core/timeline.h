@@ -13,6 +13,11 @@ using TimeSource = void (*)(long& seconds, long& microseconds);
 // the next currentTime() returns 0. The source must never report second 0.
 void setTimeSource(TimeSource source);
 
+// A reading for time sources that play the show on a fixed step: frame
+// `frame` of `fps` a second is frame / fps seconds past an origin well away
+// from second 0, in whole microseconds, so that no step drifts.
+void fixedStepReading(long frame, int fps, long& seconds, long& microseconds);
+
 // How a finished frame is shown; glutSwapBuffers by default. The offline
 // renderer puts a read-back in front of the swap.
 extern void (*frameSwap)();

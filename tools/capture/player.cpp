@@ -19,14 +19,9 @@ struct Player {
 };
 Player player;
 
-// Frame k is k / fps seconds past an origin well away from second 0 (which
-// the clock reserves for "no reading yet"). Integer microseconds: no drift.
 void readVirtualClock(long& seconds, long& microseconds)
 {
-    const long origin = 1000000;
-    long long us = player.frame * 1000000LL / player.fps;
-    seconds = origin + static_cast<long>(us / 1000000);
-    microseconds = static_cast<long>(us % 1000000);
+    fixedStepReading(player.frame, player.fps, seconds, microseconds);
 }
 
 void swapWithHooks()

@@ -42,15 +42,10 @@ struct Player {
 };
 Player player;
 
-// Frame k is k / fps seconds past an origin well away from second 0 (which
-// the clock reserves for "no reading yet"), in whole microseconds, exactly
-// as vorne-capture's clock reports it.
+// The same clock as vorne-capture's, so that frame k shows what it renders.
 void readFrameClock(long& seconds, long& microseconds)
 {
-    const long origin = 1000000;
-    long long us = player.clockFrame * 1000000LL / player.fps;
-    seconds = origin + static_cast<long>(us / 1000000);
-    microseconds = static_cast<long>(us % 1000000);
+    fixedStepReading(player.clockFrame, player.fps, seconds, microseconds);
 }
 
 void swapFrame()

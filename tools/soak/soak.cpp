@@ -99,10 +99,7 @@ int virtualFps = 30;
 
 void readVirtualClock(long& seconds, long& microseconds)
 {
-    const long origin = 1000000;
-    long long us = virtualFrame * 1000000LL / virtualFps;
-    seconds = origin + static_cast<long>(us / 1000000);
-    microseconds = static_cast<long>(us % 1000000);
+    fixedStepReading(virtualFrame, virtualFps, seconds, microseconds);
 }
 
 const char* sceneName(void (*f)())
