@@ -5,7 +5,7 @@
 #include "core/startup.h"
 
 #include <GL/freeglut.h>
-#include <sys/time.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,20 +17,26 @@ void (*frameSwap)() = glutSwapBuffers;
 
 namespace {
 
-void wallClock(long& seconds, long& microseconds)
+ClockReader systemClock = clock_gettime;
+
+// The default time source: a clock that only ever runs forward at a steady
+// rate, so that setting the system's time (by hand, by NTP) moves neither the
+// picture against the music nor the frame delta below zero.
+void steadyClock(long& seconds, long& microseconds)
 {
-    timeval now;
-    gettimeofday(&now, nullptr);
-    seconds = now.tv_sec;
-    microseconds = now.tv_usec;
+    timespec now{};
+    systemClock(CLOCK_MONOTONIC, &now);
+    seconds = static_cast<long>(now.tv_sec);
+    microseconds = static_cast<long>(now.tv_nsec / 1000);
 }
 
 struct Clock {
-    TimeSource source = wallClock;
-    long alux = 0;   // whole seconds of the first reading; 0: none taken yet
-    long aluxu = 0;  // microseconds of the first reading
+    TimeSource source = steadyClock;
+    bool started = false;  // the first reading, the origin, has been taken
+    long originSeconds = 0;
+    long originMicroseconds = 0;
 };
-Clock clock;
+Clock showClock;
 
 // True once the final entry (the one without a function) has been taken.
 bool timelineEnded()
@@ -59,9 +65,13 @@ void takeDueEntry()
 
 void setTimeSource(TimeSource source)
 {
-    clock.source = source ? source : wallClock;
-    clock.alux = 0;
-    clock.aluxu = 0;
+    showClock.source = source ? source : steadyClock;
+    showClock.started = false;
+}
+
+void setClockReader(ClockReader reader)
+{
+    systemClock = reader ? reader : clock_gettime;
 }
 
 void fixedStepReading(long frame, int fps, long& seconds, long& microseconds)
@@ -75,13 +85,14 @@ void fixedStepReading(long frame, int fps, long& seconds, long& microseconds)
 int currentTime()
 {
     long seconds, microseconds;
-    clock.source(seconds, microseconds);
-    if (clock.alux == 0) {
-        clock.alux = seconds;
-        clock.aluxu = microseconds;
+    showClock.source(seconds, microseconds);
+    if (!showClock.started) {
+        showClock.started = true;
+        showClock.originSeconds = seconds;
+        showClock.originMicroseconds = microseconds;
     }
     double now = seconds * 1000.0 + microseconds / 1000.0;
-    double origin = clock.alux * 1000.0 + clock.aluxu / 1000.0;
+    double origin = showClock.originSeconds * 1000.0 + showClock.originMicroseconds / 1000.0;
     return static_cast<int>(now - origin);
 }
 

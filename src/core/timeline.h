@@ -6,12 +6,20 @@
 extern int eventIndex;        // next entry to take, 0..eventCount
 extern void (*eventFunc)();   // function of the current entry, null before the first
 
-// Where the clock's wall-clock readings come from; gettimeofday by default.
-// Tests and the offline renderer drive the show with a virtual clock.
+#include <time.h>
+
+// Where the clock's readings come from; by default the system's monotonic
+// clock, which setting the time of day does not move. Tests and the offline
+// renderer drive the show with a virtual clock.
 using TimeSource = void (*)(long& seconds, long& microseconds);
-// Installs a time source (null: the wall clock) and forgets the origin, so
-// the next currentTime() returns 0. The source must never report second 0.
+// Installs a time source (null: the monotonic clock) and forgets the origin,
+// so the next currentTime() returns 0.
 void setTimeSource(TimeSource source);
+
+// How the default time source reads the system's clocks; clock_gettime
+// unless a test puts a fake system in its place (null: clock_gettime again).
+using ClockReader = int (*)(clockid_t clock, timespec* now);
+void setClockReader(ClockReader reader);
 
 // A reading for time sources that play the show on a fixed step: frame
 // `frame` of `fps` a second is frame / fps seconds past an origin well away

@@ -70,6 +70,40 @@ TEST(Clock, FirstReadingIsZeroWhateverTheWallClockSays)
     setTimeSource(nullptr);
 }
 
+// A system whose time of day is set back an hour and forward a day while the
+// show plays; its monotonic clock runs on at 60 frames a second.
+long long steadyNanos = 0;
+long long wallShiftSeconds = 0;
+
+int steppedSystem(clockid_t id, timespec* now)
+{
+    long long ns = 1234LL * 1000000000 + 567890000 + steadyNanos;
+    if (id == CLOCK_REALTIME) ns += 1700000000LL * 1000000000 + wallShiftSeconds * 1000000000;
+    now->tv_sec = static_cast<time_t>(ns / 1000000000);
+    now->tv_nsec = static_cast<long>(ns % 1000000000);
+    return 0;
+}
+
+TEST_F(Timeline, SettingTheSystemTimeMovesNeitherTheShowNorTheFrameDelta)
+{
+    setClockReader(steppedSystem);
+    setTimeSource(nullptr);
+    steadyNanos = 0;
+    wallShiftSeconds = 0;
+    timer_current = timer_last = currentTime();  // the origin, as start-up takes it
+    const long long frameNanos = 1000000000LL / 60;
+    for (int frame = 1; frame <= 40; frame++) {
+        if (frame == 10) wallShiftSeconds = -3600;
+        if (frame == 25) wallShiftSeconds = 86400;
+        steadyNanos = frame * frameNanos;
+        demo_loop();
+        const int expected = static_cast<int>(frame * frameNanos / 1000000);
+        ASSERT_EQ(timer_current, expected) << "frame " << frame;
+        EXPECT_NEAR(timer_delta, 1.0 / 60, 0.0011) << "frame " << frame;
+    }
+    setClockReader(nullptr);
+}
+
 TEST_F(Timeline, InitStartsTheClockAtZero)
 {
     EXPECT_EQ(eventIndex, 0);
