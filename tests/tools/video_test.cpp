@@ -266,6 +266,11 @@ TEST(VideoExport, ErrorsEndWithStatus2AndLeaveNoFile)
     std::string fake = fakeBin.path() + "/ffmpeg";
     writeFile(fake, "#!/bin/sh\nexit 1\n");
     chmod(fake.c_str(), 0755);
+    // One that dies of a signal in the middle, as one the OOM killer ends.
+    TempDir killedBin("vorne-fake-bin");
+    std::string killed = killedBin.path() + "/ffmpeg";
+    writeFile(killed, "#!/bin/sh\nkill -KILL $$\n");
+    chmod(killed.c_str(), 0755);
     std::string file = dir.path() + "/show.mp4";
     struct Case {
         std::vector<std::string> args;
@@ -285,7 +290,8 @@ TEST(VideoExport, ErrorsEndWithStatus2AndLeaveNoFile)
         {{"--video", file, "--to", "1", "--raw-frames", dir.path() + "/missing/f.raw"}, {}, "cannot write"},
         {{"--raw-frames", dir.path() + "/f.raw", "--at", "1", "--out", dir.path()}, {}, "--raw-frames belongs to --video"},
         {{"--video", file, "--to", "1"}, {"PATH=/nonexistent"}, "ffmpeg not found"},
-        {{"--video", file, "--to", "1"}, {"PATH=" + fakeBin.path()}, "ffmpeg failed"},
+        {{"--video", file, "--to", "1"}, {"PATH=" + fakeBin.path()}, "ffmpeg failed with status 1"},
+        {{"--video", file, "--to", "1"}, {"PATH=" + killedBin.path()}, "ffmpeg was killed by signal 9"},
     };
     for (const Case& c : cases) {
         ChildResult run = capture(c.args, c.env);
@@ -296,6 +302,24 @@ TEST(VideoExport, ErrorsEndWithStatus2AndLeaveNoFile)
         EXPECT_NE(run.output.find(c.message), std::string::npos) << shown << "\n" << run.output;
         EXPECT_TRUE(entries(dir).empty()) << shown << ": left " << entries(dir)[0];
     }
+}
+
+// A parent that ignores SIGCHLD passes that on to the exporter, whose child
+// is then reaped by the system: ffmpeg's exit status is lost, and the export
+// must not be taken for a success.
+TEST(VideoExport, AnExportThatCannotWaitForFfmpegFailsAndLeavesNoFile)
+{
+    TempDir dir("vorne-video");
+    std::string file = dir.path() + "/show.mp4";
+    ChildResult run = runProgram(VORNE_SOURCE_DIR,
+                                 {"/usr/bin/perl", "-e", "$SIG{CHLD} = 'IGNORE'; exec @ARGV or exit 127",
+                                  VORNE_CAPTURE_BINARY, "--video", file, "--size", "160x100", "--to", "0.5"},
+                                 {}, true);
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("vorne-capture: cannot learn how ffmpeg ended (No child processes)"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(entries(dir).empty()) << "left " << entries(dir)[0];
 }
 
 // Starts an export of the whole show with its output thrown away.

@@ -195,8 +195,14 @@ std::vector<std::string> ffmpegArguments(const std::string& program)
 bool spawnFfmpeg(const std::string& program, std::string& error)
 {
     int video[2], audio[2];
-    if (pipe2(video, O_CLOEXEC) != 0 || pipe2(audio, O_CLOEXEC) != 0) {
+    if (pipe2(video, O_CLOEXEC) != 0) {
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    if (pipe2(audio, O_CLOEXEC) != 0) {
+        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        close(video[0]);
+        close(video[1]);
         return false;
     }
     std::vector<std::string> args = ffmpegArguments(program);
@@ -255,6 +261,18 @@ bool makeTemporary(const std::string& output, std::string& error)
     fchmod(fd, 0666 & ~mask);
     close(fd);
     return true;
+}
+
+// Why an export failed, from how ffmpeg ended.
+std::string ffmpegFailure(int status)
+{
+    if (WIFSIGNALED(status))
+        return "ffmpeg was killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
+               strsignal(WTERMSIG(status)) + "); no video written";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return "cannot run ffmpeg";
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        return "ffmpeg failed with status " + std::to_string(WEXITSTATUS(status)) + "; no video written";
+    return "ffmpeg failed: it stopped reading its input; no video written";
 }
 
 }  // namespace
@@ -341,19 +359,23 @@ bool finishEncoder(std::string& error)
     if (encoder.rawFd >= 0) close(encoder.rawFd);
     encoder.rawFd = -1;
     int status = 0;
-    pid_t pid = encoder.ffmpeg;
     rusage usage {};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    pid_t waited;
+    while ((waited = wait4(encoder.ffmpeg, &status, 0, &usage)) < 0 && errno == EINTR) {
     }
-    encoder.ffmpeg = -1;
+    encoder.ffmpeg = -1;  // reaped, or not ours to wait for: never signalled again
+    if (waited < 0) {
+        // Without ffmpeg's exit status the file cannot be trusted: a parent
+        // that ignores SIGCHLD, for one, leaves nothing to wait for.
+        error = std::string("cannot learn how ffmpeg ended (") + std::strerror(errno) + "); no video written";
+        discardOutput();
+        return false;
+    }
     encoder.costs.encoderCpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 +
                                usage.ru_stime.tv_sec + usage.ru_stime.tv_usec * 1e-6;
-    bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!ok || broken) {
+    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0) || broken) {
         discardOutput();
-        error = WIFEXITED(status) && WEXITSTATUS(status) == 127
-                    ? "cannot run ffmpeg"
-                    : "ffmpeg failed; no video written";
+        error = ffmpegFailure(status);
         return false;
     }
     if (rename(encoder.temporary, encoder.settings.output.c_str()) != 0) {
