@@ -1,5 +1,6 @@
 #include "scenes/metaball_field.h"
 
+#include "base/exit.h"
 #include "base/random.h"
 
 #include <algorithm>
@@ -133,12 +134,19 @@ void Metaballs::SetGridSize(int n)
     }
 }
 
+void Metaballs::checkSettings() const
+{
+    if (!(threshold > 0.0f)) FAIL("Metaballs: threshold %g must be above 0", threshold);
+    if (ballCount < 0 || ballCount > maxBalls) FAIL("Metaballs: ball count %d must be 0 to %d", ballCount, maxBalls);
+}
+
 // A ball standing exactly on its target has no direction to steer in; it
 // keeps its velocity for that step.
 void Metaballs::Update(float dt)
 {
     const float low = gridStep - 1.0f;
     const float high = 1.0f - gridStep;
+    checkSettings();
     for (int b = 0; b < ballCount; b++) {
         Ball& ball = balls[b];
         ball.position += dt * ball.velocity;
@@ -706,6 +714,7 @@ float Metaballs::ConvertGridPointToWorldCoordinate(int i)
 void Metaballs::BeginFrame()
 {
     assert(gridSize > 0 && "SetGridSize comes first");
+    checkSettings();
     batchVertices = batchIndices = batchFilled = 0;
     edgeVertexCount = normalsDone = 0;
     mesh->vertexCount = mesh->indexCount = 0;

@@ -24,8 +24,11 @@ public:
         int32_t x, y, z;  // voxel indices, 0..gridSize-1
     };
 
-    float threshold;            // iso level: inside where the field exceeds it
-    int32_t ballCount;          // balls in use, <= 32
+    // Both are checked by every Update and render, which end the program
+    // with a message when either is out of its range: the surface walk
+    // relies on the grid's outer faces being outside.
+    float threshold;            // iso level, > 0: inside where the field exceeds it
+    int32_t ballCount;          // balls in use, 0..32
     Ball balls[32];             // only the first ballCount move and count
     int32_t neighborCount;      // voxels waiting in neighborList
     int32_t neighborCapacity;   // entries allocated; doubles when a push finds it full
@@ -58,9 +61,10 @@ public:
     // bit either way; tests turn it off to run the four-float forms.
     static bool wideRegisters;
 
-    // Draws 20 balls' first targets and timers from rand() and sizes the
-    // mesh's buffers for 3000 vertices and 1000 triangles; the mesh must serve
-    // no other purpose.
+    // Draws 20 balls' first targets and timers from the show's one random
+    // sequence (random2), so that every run and every seek sees the same
+    // balls, and sizes the mesh's buffers for 3000 vertices and 1000
+    // triangles; the mesh must serve no other purpose.
     explicit Metaballs(MeshBase* mesh);
     ~Metaballs();
     Metaballs(const Metaballs&) = delete;
@@ -98,6 +102,9 @@ public:
     float ConvertGridPointToWorldCoordinate(int i);
 
 private:
+    // Ends the program with a message if threshold or ballCount is out of range.
+    void checkSettings() const;
+
     // Ball centres and strengths, one array per field, padded to a multiple
     // of four with weightless balls far outside the grid.
     struct BallColumns {

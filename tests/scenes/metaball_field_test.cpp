@@ -1,6 +1,7 @@
 #include "scenes/metaball_field.h"
 
 #include "metaball_scan.h"
+#include "support/child.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -598,6 +600,59 @@ TEST(Motion, ConstructionDrawsTargetsThenTimerPerBall)
     EXPECT_EQ(f.balls.threshold, 100.0f);
     EXPECT_EQ(f.mesh.vertexCapacity, 3000);
     EXPECT_EQ(f.mesh.indexCapacity, 3000);
+}
+
+// The surface walk stops at the grid's outer faces only because they are
+// outside, which takes a threshold above zero; a bad setting ends the
+// program with a message before any voxel is visited, in every build.
+TEST(MetaballSettings, ThresholdAtOrBelowZeroAndBallCountsOutOfRangeEndTheProgram)
+{
+    struct Case {
+        float threshold;
+        int ballCount;
+        const char* message;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {0.0f, 20, "Metaballs: threshold 0 must be above 0"},
+        {-0.0f, 20, "Metaballs: threshold -0 must be above 0"},
+        {-100.0f, 20, "Metaballs: threshold -100 must be above 0"},
+        {-inf, 20, "Metaballs: threshold -inf must be above 0"},
+        {std::nanf(""), 20, "Metaballs: threshold nan must be above 0"},
+        {100.0f, -1, "Metaballs: ball count -1 must be 0 to 32"},
+        {100.0f, 33, "Metaballs: ball count 33 must be 0 to 32"},
+    };
+    for (const Case& c : cases) {
+        for (bool render : {false, true}) {
+            ChildResult r = runInChild([&] {
+                Field<> f(48);
+                f.balls.threshold = c.threshold;
+                f.balls.ballCount = c.ballCount;
+                if (render) f.balls.render();
+                else f.balls.Update(0.01f);
+            });
+            EXPECT_EQ(r.status, 255) << c.message << (render ? " (render)" : " (Update)");
+            EXPECT_EQ(r.output, std::string(c.message) + "\n") << (render ? " (render)" : " (Update)");
+        }
+    }
+}
+
+// Just above zero every grid point inside the outer faces is inside: the
+// surface lies one voxel within the faces, and the walk stays on the grid.
+TEST(MetaballSettings, TheSmallestThresholdsAndAllBallCountsPolygoniseInsideTheGrid)
+{
+    for (float threshold : {std::numeric_limits<float>::denorm_min(), 1e-6f, 100.0f}) {
+        for (int count : {0, 1, 20, 32}) {
+            Field<> f(24);
+            f.balls.threshold = threshold;
+            f.balls.ballCount = count;
+            for (int b = 20; b < count; b++) f.balls.balls[b] = f.balls.balls[b - 20];
+            f.advance(0.5f);
+            f.balls.render();
+            if (count == 0) EXPECT_EQ(f.mesh.indexCount, 0) << threshold;
+            else EXPECT_GT(f.mesh.indexCount, 0) << threshold << ", " << count << " balls";
+        }
+    }
 }
 
 TEST(Motion, ExpiredTimerDrawsTimerThenTarget)
