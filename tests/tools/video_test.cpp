@@ -248,6 +248,80 @@ TEST(VideoExport, FramesHandedToTheEncoderAreTheStillsOfTheirTimes)
     }
 }
 
+// One ffprobe entry of the video stream, "unknown" when it is not set.
+std::string videoTag(const std::string& file, const std::string& entry)
+{
+    std::string value = commandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=" + entry +
+                                      " -of default=noprint_wrappers=1:nokey=1 '" + file + "'");
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+    return value.empty() ? "unknown" : value;
+}
+
+// Decodes the video as a player does: with the matrix and range the stream
+// names, or, where it names none, the matrix players assume for its size
+// (BT.709 from 720 lines up, BT.601 below) in limited range. Rounding is
+// exact and chroma interpolated, as a player's shader does it; ffmpeg's fast
+// default conversion comes out about a level darker on every channel.
+std::string decodedAsTagged(const std::string& file, int height)
+{
+    std::string matrix = videoTag(file, "color_space"), range = videoTag(file, "color_range");
+    if (matrix == "unknown") matrix = height >= 720 ? "bt709" : "bt601";
+    if (matrix == "smpte170m" || matrix == "bt470bg") matrix = "bt601";
+    if (range == "unknown") range = "tv";
+    return commandOutput("ffmpeg -v error -i '" + file + "' -map 0:v -vf scale=in_color_matrix=" + matrix +
+                         ":in_range=" + range + ":flags=accurate_rnd+full_chroma_int -f rawvideo -pix_fmt rgb24 -");
+}
+
+// Decoded as its tags say, the export has the colours of the stills of the
+// same moments: the mean difference per channel (what a wrong matrix or
+// range shifts; the encoder's noise averages out) stays within 1.5 levels,
+// over the blurred metaballs, a white flash and the water, at an HD and an
+// SD size.
+TEST(VideoExport, DecodedAsTaggedTheColoursAreTheStills)
+{
+    struct Size {
+        int width, height;
+    };
+    const int first = 36, last = 45;  // whole seconds, one frame a second
+    for (Size size : {Size{1280, 720}, Size{640, 360}}) {
+        const std::string wxh = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(wxh);
+        TempDir dir("vorne-video");
+        std::string times;
+        for (int t = first; t <= last; t++) times += (times.empty() ? "" : ",") + std::to_string(t);
+        ChildResult run = capture({"--size", wxh, "--fps", "1", "--at", times, "--out", dir.path()});
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::string file = dir.path() + "/v.mp4";
+        run = capture({"--video", file, "--size", wxh, "--fps", "1", "--from", std::to_string(first), "--to",
+                       std::to_string(last + 1)});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(videoTag(file, "color_space"), "bt709");
+        EXPECT_EQ(videoTag(file, "color_primaries"), "bt709");
+        EXPECT_EQ(videoTag(file, "color_transfer"), "bt709");
+        EXPECT_EQ(videoTag(file, "color_range"), "tv");
+
+        const std::string frames = decodedAsTagged(file, size.height);
+        const size_t pixels = static_cast<size_t>(size.width) * size.height;
+        ASSERT_EQ(frames.size(), (last - first + 1) * pixels * 3);
+        for (int t = first; t <= last; t++) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/t%07.3f.png", double(t));
+            int w = 0, h = 0, channels = 0;
+            unsigned char* still = stbi_load((dir.path() + name).c_str(), &w, &h, &channels, 3);
+            ASSERT_TRUE(still) << name;
+            ASSERT_EQ(w * h, static_cast<int>(pixels));
+            const unsigned char* frame = reinterpret_cast<const unsigned char*>(frames.data()) + (t - first) * pixels * 3;
+            double sum[3] = {0, 0, 0};
+            for (size_t p = 0; p < pixels * 3; p++) sum[p % 3] += double(frame[p]) - still[p];
+            stbi_image_free(still);
+            std::printf("%s at %d s: mean difference %+.2f %+.2f %+.2f\n", wxh.c_str(), t, sum[0] / pixels,
+                        sum[1] / pixels, sum[2] / pixels);
+            for (int c = 0; c < 3; c++)
+                EXPECT_LE(std::fabs(sum[c] / pixels), 1.5) << "channel " << "RGB"[c] << " at " << t << " s";
+        }
+    }
+}
+
 TEST(VideoExport, TwoExportsDecodeToTheSameFrames)
 {
     TempDir dir("vorne-video");

@@ -174,6 +174,10 @@ void feedAudio()
 // CRF 17 has a higher SSIM against the rendered frames than the veryfast
 // preset at CRF 18 used before, for about a third of the encoder's CPU time
 // and a little over twice the file size.
+// Colours are converted with the BT.709 matrix into limited range, and the
+// stream says so: players and video sites take HD video as BT.709, and a
+// stream that says what it is is decoded the same way at every size. Exact
+// rounding costs nothing measurable and keeps the mean colour unbiased.
 std::vector<std::string> ffmpegArguments(const std::string& program)
 {
     const EncoderSettings& s = encoder.settings;
@@ -184,7 +188,8 @@ std::vector<std::string> ffmpegArguments(const std::string& program)
             "-f", "f32le", "-ar", std::to_string(soundtrackRate), "-ac", "2", "-i", "pipe:3",
             "-map", "0:v", "-map", "1:a",
             "-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "deblock=0,0", "-crf", "17",
-            "-pix_fmt", "yuv420p",
+            "-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd", "-pix_fmt", "yuv420p",
+            "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
             "-c:a", "aac", "-b:a", "192k",
             "-movflags", "+faststart", "-f", "mp4", "-y", encoder.temporary};
 }
