@@ -94,9 +94,10 @@ needed() {
 
 # Where the loader finds each library of the program's whole tree here.
 declare -A found
+resolved=$(ldd "$build/vorne") || die "ldd cannot list the libraries of $build/vorne"
 while read -r soname arrow path _; do
   [[ "$arrow" == "=>" && "$path" == /* ]] && found[$soname]=$path
-done < <(ldd "$build/vorne")
+done <<<"$resolved"
 
 # Every library the program needs, directly or through another, except the
 # system's; a system library's own dependencies are the system's business.

@@ -259,8 +259,41 @@ TEST(ReleaseArchive, LauncherPlaysFromAnotherFolderThroughLinksAndFromAReadOnlyC
     }
 }
 
+// A bin/ folder whose ldconfig stands for a machine with far more libraries
+// than this one: the real cache listing with made-up entries, 150 KB of them
+// before the real ones and 600 KB after, so that a reader that stops at the
+// line it wants leaves the writer with more than a pipe holds. `keep` is the
+// awk condition for the real lines; `fails` makes it end with status 1.
+void writeCrowdedLdconfig(const std::string& bin, const std::string& keep, bool fails)
+{
+    std::string real = commandOutput("command -v ldconfig");
+    real = real.empty() ? "/sbin/ldconfig" : real.substr(0, real.find('\n'));
+    fs::create_directories(bin);
+    const std::string script = "#!/bin/sh\n"
+        ": >" + shellQuoted(bin + "/called") + "\n" +
+        real + R"( "$@" | awk -v before=2000 -v after=8000 '
+function pad(from, count,  i) {
+    for (i = from; i < from + count; i++)
+        printf("\tlibcrowd%d.so.1 (libc6,x86-64) => /usr/lib/x86_64-linux-gnu/libcrowd%d.so.1\n", i, i)
+}
+NR == 1 { print; pad(0, before); next }
+)" + keep + R"( { print }
+END { pad(before, after) }'
+)" + (fails ? "exit 1\n" : "");
+    ASSERT_TRUE(writeFile(bin + "/ldconfig", script));
+    fs::permissions(bin + "/ldconfig", fs::perms::owner_all);
+}
+
+// The PATH entry that puts `bin` before the search path of this process.
+std::string pathFirst(const std::string& bin)
+{
+    const char* path = std::getenv("PATH");
+    return "PATH=" + bin + ":" + (path ? path : "/usr/sbin:/usr/bin:/sbin:/bin");
+}
+
 // A root folder holding the unpacked archive and what a bare system brings
-// (tests/release/bare_root.sh); removed with the object.
+// (tests/release/bare_root.sh, on a machine with many libraries); removed
+// with the object.
 class BareRoot {
 public:
     BareRoot()
@@ -273,8 +306,9 @@ public:
         dir_ = pattern;
         std::string folder = packAndUnpack(dir_, dir_ + "/unpacked", error_);
         if (folder.empty()) return;
+        writeCrowdedLdconfig(dir_ + "/bin", "1", false);
         ChildResult made = runProgram(VORNE_SOURCE_DIR, {"/bin/bash", VORNE_SOURCE_DIR "/tests/release/bare_root.sh",
-                                                         folder, dir_ + "/root"}, {}, true);
+                                                         folder, dir_ + "/root"}, {pathFirst(dir_ + "/bin")}, true);
         if (made.status != 0) error_ = "bare_root.sh: " + made.output;
         else path = dir_ + "/root";
     }
@@ -304,31 +338,6 @@ private:
     std::string dir_, error_;
 };
 
-// A bin/ folder whose ldconfig stands for a machine with far more libraries
-// than this one: the real cache listing with made-up entries, 150 KB of them
-// before the real ones and 600 KB after, so that a reader that stops at the
-// line it wants leaves the writer with more than a pipe holds. `keep` is the
-// awk condition for the real lines; `fails` makes it end with status 1.
-void writeCrowdedLdconfig(const std::string& bin, const std::string& keep, bool fails)
-{
-    std::string real = commandOutput("command -v ldconfig");
-    real = real.empty() ? "/sbin/ldconfig" : real.substr(0, real.find('\n'));
-    fs::create_directories(bin);
-    const std::string script = "#!/bin/sh\n"
-        ": >" + shellQuoted(bin + "/called") + "\n" +
-        real + R"( "$@" | awk -v before=2000 -v after=8000 '
-function pad(from, count,  i) {
-    for (i = from; i < from + count; i++)
-        printf("\tlibcrowd%d.so.1 (libc6,x86-64) => /usr/lib/x86_64-linux-gnu/libcrowd%d.so.1\n", i, i)
-}
-NR == 1 { print; pad(0, before); next }
-)" + keep + R"( { print }
-END { pad(before, after) }'
-)" + (fails ? "exit 1\n" : "");
-    ASSERT_TRUE(writeFile(bin + "/ldconfig", script));
-    fs::permissions(bin + "/ldconfig", fs::perms::owner_all);
-}
-
 // Mesa's GLX library as this machine's loader cache lists it, and the
 // software driver beside it.
 std::vector<std::string> mesaFiles()
@@ -351,8 +360,6 @@ TEST(ReleaseArchive, BareRootScriptCopesWithManyLibrariesAndNamesTheFailingStep)
 {
     const std::vector<std::string> mesa = mesaFiles();
     ASSERT_EQ(mesa.size(), 2u) << "Mesa's GLX library is not in ldconfig -p";
-    const char* path = std::getenv("PATH");
-    const std::string searchPath = path ? path : "/usr/sbin:/usr/bin:/sbin:/bin";
     struct Case {
         const char* name;
         const char* keep;  // which real lines the fake ldconfig prints
@@ -389,7 +396,7 @@ TEST(ReleaseArchive, BareRootScriptCopesWithManyLibrariesAndNamesTheFailingStep)
         }
         ChildResult run = runProgram(VORNE_SOURCE_DIR,
                                      {"/bin/bash", VORNE_SOURCE_DIR "/tests/release/bare_root.sh", release, root},
-                                     {"PATH=" + dir / "bin" + ":" + searchPath}, true);
+                                     {pathFirst(dir / "bin")}, true);
         if (!c.rootUnderAFile) {
             EXPECT_TRUE(fileExists(dir / "bin/called")) << "bare_root.sh does not ask ldconfig: the fixture tests nothing";
         }
