@@ -1,7 +1,9 @@
 // The release archive as viewers get it: packed by scripts/release.sh from
-// this build's program, unpacked, and played from another folder, from a
-// read-only copy, and in a bare system that has only what the archive
-// leaves to the system.
+// this build's program, unpacked, and played from another folder, through
+// symbolic links, from a read-only copy, and in a bare system that has only
+// what the archive leaves to the system. The scripts are also run on small
+// fixtures: release.sh on a source tree of its own, bare_root.sh on a
+// machine with many libraries and where one of its steps fails.
 #include "support/child.h"
 #include "support/demo_process.h"
 #include "support/files.h"
