@@ -7,7 +7,8 @@
 #                            print libFuzzer's final statistics, and merge the
 #                            inputs that reach new edges into fuzz/corpus/
 #                            (edge coverage only, so the corpus stays small)
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "${0##*/}: line $LINENO: \"$BASH_COMMAND\" failed (status $?)" >&2' ERR
 cd "$(dirname "$0")/.."
 seconds=${1:-0}
 dir=build/fuzz
@@ -36,7 +37,8 @@ for target in loader3ds tga; do
   if ((seconds == 0)); then
     inputs=("$corpus"/* "${seedFiles[@]}")
     echo "== $target: replaying ${#inputs[@]} inputs =="
-    "$binary" -artifact_prefix="$dir/" "${inputs[@]}" 2>"$dir/$target.replay.log" || { cat "$dir/$target.replay.log"; exit 1; }
+    "$binary" -artifact_prefix="$dir/" "${inputs[@]}" 2>"$dir/$target.replay.log" ||
+      { cat "$dir/$target.replay.log"; echo "fuzz.sh: $target fails on one of its inputs" >&2; exit 1; }
   else
     work=$dir/corpus/$target
     seedDir=$dir/seeds/$target
@@ -45,11 +47,14 @@ for target in loader3ds tga; do
     echo "== $target: fuzzing for $seconds s =="
     # shellcheck disable=SC2086
     "$binary" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$dir/" ${options[$target]} "$work" "$corpus" "$seedDir" \
-      2>"$dir/$target.fuzz.log" || { tail -60 "$dir/$target.fuzz.log"; exit 1; }
+      2>"$dir/$target.fuzz.log" ||
+      { tail -60 "$dir/$target.fuzz.log"; echo "fuzz.sh: fuzzing $target found a fault" >&2; exit 1; }
     grep -E '^(#[0-9]+ *DONE|stat::|Done )' "$dir/$target.fuzz.log" || tail -5 "$dir/$target.fuzz.log"
-    echo "corpus: $(ls "$work" | wc -l) files, $(du -sh "$work" | cut -f1)"
+    found=("$work"/*)
+    echo "corpus: ${#found[@]} files, $(du -sh "$work" | cut -f1)"
     # shellcheck disable=SC2086
     "$binary" -merge=1 -use_counters=0 ${options[$target]} "$corpus" "$work" 2>"$dir/$target.merge.log"
-    echo "kept in $corpus: $(ls "$corpus" | wc -l) files, $(du -sh "$corpus" | cut -f1)"
+    found=("$corpus"/*)
+    echo "kept in $corpus: ${#found[@]} files, $(du -sh "$corpus" | cut -f1)"
   fi
 done

@@ -9,9 +9,14 @@
 #   ... --out DIR                         write the archive into DIR instead
 # Prints the archive's path. The same build gives the same archive, byte for
 # byte.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "${0##*/}: line $LINENO: \"$BASH_COMMAND\" failed (status $?)" >&2' ERR
 cd "$(dirname "$0")/.."
-source=$(pwd)
+source=$(pwd -P)
+die() {
+  echo "release.sh: $*" >&2
+  exit 1
+}
 
 build=
 out=out
@@ -31,7 +36,7 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-[[ -n "$version" ]] || { echo "release.sh: no project version in $build" >&2; exit 1; }
+[[ -n "$version" ]] || die "no project version in $build"
 name=vorne-$version-linux-x86_64
 
 # Libraries every system that can play the show has, and which the archive
@@ -52,10 +57,34 @@ trap 'rm -rf "$work"' EXIT
 stage=$work/$name
 mkdir -p "$stage/lib"
 
+# The files of data/ that the repository holds: in a git checkout the ones
+# git tracks, so that nothing else lying there (a file being worked on, an
+# editor's backup) is packed; in a tree without git (a source archive) every
+# file in data/, and a note says so.
+listAssets() {
+  local top
+  if command -v git >/dev/null && top=$(git -C "$source" rev-parse --show-toplevel 2>/dev/null) &&
+     [[ "$top" == "$source" ]]; then
+    git -C "$source" ls-files -z -- data
+  else
+    echo "release.sh: $source is not a git checkout: packing every file in data/" >&2
+    (cd "$source" && find data -type f -print0)
+  fi
+}
+
 # The program, stripped, whose run path ($ORIGIN/../lib, set when it is
 # linked) leads to lib/, and what it reads at run time.
-cmake --install "$build" --prefix "$stage" --component release --strip >/dev/null
-cp -r "$source/data" "$stage/data"
+cmake --install "$build" --prefix "$stage" --component release --strip >/dev/null ||
+  die "cannot install the program from $build"
+listAssets >"$work/assets" || die "cannot list the files in data/"
+count=0
+while IFS= read -r -d '' file; do
+  [[ -f "$source/$file" ]] || die "$file is tracked but missing (git checkout -- $file restores it)"
+  mkdir -p "$stage/$(dirname "$file")"
+  cp "$source/$file" "$stage/$file"
+  count=$((count + 1))
+done <"$work/assets"
+((count > 0)) || die "no files in data/"
 cp "$source/release/vorne" "$stage/vorne"
 program=$stage/bin/vorne
 
@@ -65,9 +94,10 @@ needed() {
 
 # Where the loader finds each library of the program's whole tree here.
 declare -A found
+resolved=$(ldd "$build/vorne") || die "ldd cannot list the libraries of $build/vorne"
 while read -r soname arrow path _; do
   [[ "$arrow" == "=>" && "$path" == /* ]] && found[$soname]=$path
-done < <(ldd "$build/vorne")
+done <<<"$resolved"
 
 # Every library the program needs, directly or through another, except the
 # system's; a system library's own dependencies are the system's business.
@@ -80,7 +110,7 @@ while ((${#queue[@]})); do
   seen[$soname]=1
   [[ "$soname" =~ $system ]] && continue
   path=${found[$soname]:-}
-  [[ -n "$path" ]] || { echo "release.sh: cannot find $soname" >&2; exit 1; }
+  [[ -n "$path" ]] || die "cannot find $soname"
   cp -L "$path" "$stage/lib/$soname"
   chmod 644 "$stage/lib/$soname"
   queue+=($(needed "$path"))

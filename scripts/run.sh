@@ -3,7 +3,8 @@
 # Options are passed through to the demo (for example -win, -nosound, -hires).
 # Without a display, the show is exported to a video file under a virtual
 # X server instead, at a size and rate that take a few minutes on two cores.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "${0##*/}: line $LINENO: \"$BASH_COMMAND\" failed (status $?)" >&2' ERR
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 if [[ -x build/release/vorne ]]; then

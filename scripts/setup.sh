@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need.
 # Quiet and quick when everything is already there.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "${0##*/}: line $LINENO: \"$BASH_COMMAND\" failed (status $?)" >&2' ERR
 
 packages=(
   g++ make cmake pkg-config
@@ -10,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev libxmp-dev lib3ds-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool sox ffmpeg strace
+  xvfb xauth xdotool sox ffmpeg strace git
 )
 
 missing=()

@@ -3,7 +3,8 @@
 # once in the Release build, once more in a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer; then builds the fuzz targets and replays their
 # corpus.
-set -euo pipefail
+set -Eeuo pipefail
+trap 'echo "${0##*/}: line $LINENO: \"$BASH_COMMAND\" failed (status $?)" >&2' ERR
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
@@ -16,14 +17,20 @@ run_tests() {
      ctest --output-on-failure -j "$(nproc)" --timeout 600)
 }
 
+# Each half runs even when the one before failed; the script fails at the
+# end and names the halves that failed.
+failed=()
 echo "== Release build =="
-scripts/build.sh Release
-run_tests release
+{ scripts/build.sh Release && run_tests release; } || failed+=("Release build")
 
 echo "== Sanitizer build =="
-scripts/build.sh Sanitize
 # Leak checking is off: the GL driver keeps its allocations until exit.
-ASAN_OPTIONS=detect_leaks=0 run_tests sanitize
+{ scripts/build.sh Sanitize && ASAN_OPTIONS=detect_leaks=0 run_tests sanitize; } || failed+=("sanitizer build")
 
 echo "== Fuzz targets (replaying their corpus) =="
-scripts/fuzz.sh
+scripts/fuzz.sh || failed+=("fuzz targets")
+
+if ((${#failed[@]})); then
+  printf 'test.sh: failed: %s\n' "${failed[@]}" >&2
+  exit 1
+fi

@@ -1,7 +1,9 @@
 // The release archive as viewers get it: packed by scripts/release.sh from
-// this build's program, unpacked, and played from another folder, from a
-// read-only copy, and in a bare system that has only what the archive
-// leaves to the system.
+// this build's program, unpacked, and played from another folder, through
+// symbolic links, from a read-only copy, and in a bare system that has only
+// what the archive leaves to the system. The scripts are also run on small
+// fixtures: release.sh on a source tree of its own, bare_root.sh on a
+// machine with many libraries and where one of its steps fails.
 #include "support/child.h"
 #include "support/demo_process.h"
 #include "support/files.h"
@@ -133,11 +135,81 @@ TEST(ReleaseArchive, PacksTheSameFilesEveryTimeAndLeavesTheSystemsLibrariesOut)
     EXPECT_EQ(info.find('@'), std::string::npos) << "a placeholder was left: " << info;
 }
 
+// The files of data/ an archive holds, without the folder's name.
+std::vector<std::string> packedData(const std::string& archive)
+{
+    std::istringstream lines(commandOutput("tar -tzf " + shellQuoted(archive)));
+    std::vector<std::string> files;
+    const std::string prefix = kFolder + "/data/";
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(prefix, 0) == 0 && line.back() != '/') files.push_back(line.substr(kFolder.size() + 1));
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A source tree with this checkout's release script and launcher and a data/
+// of three small files, two of them committed in a git repository of its
+// own (or, without git, as from a source archive) and one lying beside them
+// untracked: the archive packs what the repository holds.
+TEST(ReleaseArchive, PacksTheDataTheCheckoutTracksOrWithoutGitEveryFile)
+{
+    struct Case {
+        const char* name;
+        bool git;
+        bool removeTracked;  // a committed file deleted from the tree
+        std::vector<std::string> packed;
+        const char* error;  // empty: the archive is packed
+    };
+    const std::vector<std::string> tracked = {"data/a.tga", "data/sub/b c.3ds"};
+    const Case cases[] = {
+        {"git checkout with an untracked file", true, false, tracked, ""},
+        {"tracked file deleted", true, true, {}, "release.sh: data/a.tga is tracked but missing"},
+        {"source tree without git", false, false, {"data/a.tga", "data/stray.tga", "data/sub/b c.3ds"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir("vorne-release-data");
+        ASSERT_FALSE(dir.path().empty());
+        const std::string tree = fs::canonical(dir.path()) / "tree";
+        for (const char* file : {"scripts/release.sh", "release/vorne", "release/vorne.nfo"}) {
+            fs::create_directories(fs::path(tree + "/" + file).parent_path());
+            fs::copy_file(std::string(VORNE_SOURCE_DIR) + "/" + file, tree + "/" + file);
+        }
+        fs::create_directories(tree + "/data/sub");
+        for (const std::string& file : tracked) ASSERT_TRUE(writeFile(tree + "/" + file, file));
+        if (c.git) {
+            ChildResult committed = runProgram(tree, {"/bin/sh", "-c",
+                "git init -q && git add -A && "
+                "git -c user.name=test -c user.email=test@example.invalid commit -q -m fixture"}, {}, true);
+            ASSERT_EQ(committed.status, 0) << committed.output;
+        }
+        ASSERT_TRUE(writeFile(tree + "/data/stray.tga", "not in the repository"));
+        if (c.removeTracked) {
+            ASSERT_TRUE(fs::remove(tree + "/data/a.tga"));
+        }
+
+        ChildResult run = runProgram(tree, {"/bin/bash", tree + "/scripts/release.sh", "--build", VORNE_BUILD_DIR,
+                                            "--out", dir / "out"}, {}, true);
+        if (*c.error) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.output.find(c.error), std::string::npos) << run.output;
+            EXPECT_FALSE(fileExists(archiveIn(dir / "out"))) << "an archive was left";
+            continue;
+        }
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::string note =
+            c.git ? "" : "release.sh: " + tree + " is not a git checkout: packing every file in data/\n";
+        EXPECT_EQ(run.output, note + archiveIn(dir / "out") + "\n");
+        EXPECT_EQ(packedData(archiveIn(dir / "out")), c.packed);
+    }
+}
+
 // The launcher changes into its own folder, so the show finds its data from
-// wherever it is started: through a relative path from the folder above,
-// and from the root directory in a copy that nobody may write, as a user
-// without privileges.
-TEST(ReleaseArchive, LauncherPlaysFromAnotherFolderAndFromAReadOnlyCopy)
+// wherever it is started: through a relative path from the folder above
+// (also where the system has no readlink), through symbolic links from
+// another folder, and from the root directory in a copy that nobody may
+// write, as a user without privileges.
+TEST(ReleaseArchive, LauncherPlaysFromAnotherFolderThroughLinksAndFromAReadOnlyCopy)
 {
     TempDir dir("vorne-release");
     ASSERT_FALSE(dir.path().empty());
@@ -149,9 +221,27 @@ TEST(ReleaseArchive, LauncherPlaysFromAnotherFolderAndFromAReadOnlyCopy)
         std::string path;
         ~Writable() { std::system(("chmod -R u+w " + shellQuoted(path)).c_str()); }
     } writable{dir / "unpacked"};
-    {
-        SCOPED_TRACE("relative path from the folder above");
-        DemoProcess demo({"-win"}, dir / "unpacked", {"SDL_AUDIODRIVER=dummy"}, kFolder + "/vorne");
+    // A relative link to the launcher and an absolute link to that link, in
+    // a folder of their own.
+    fs::create_directories(dir / "elsewhere");
+    fs::create_symlink("../unpacked/" + kFolder + "/vorne", dir / "elsewhere/launcher");
+    fs::create_symlink(dir / "elsewhere/launcher", dir / "elsewhere/play");
+    struct Start {
+        const char* how;
+        std::string dir, program;
+        std::vector<std::string> env;
+    };
+    const Start starts[] = {
+        {"relative path from the folder above", dir / "unpacked", kFolder + "/vorne", {}},
+        {"through a link to a link to the launcher, from another folder", dir / "elsewhere", "./play", {}},
+        {"relative path from the folder above, no readlink on PATH", dir / "unpacked", kFolder + "/vorne",
+         {"PATH=/nonexistent"}},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.how);
+        std::vector<std::string> env = start.env;
+        env.push_back("SDL_AUDIODRIVER=dummy");
+        DemoProcess demo({"-win"}, start.dir, env, start.program);
         playAndQuit(demo);
     }
 
@@ -171,8 +261,41 @@ TEST(ReleaseArchive, LauncherPlaysFromAnotherFolderAndFromAReadOnlyCopy)
     }
 }
 
+// A bin/ folder whose ldconfig stands for a machine with far more libraries
+// than this one: the real cache listing with made-up entries, 150 KB of them
+// before the real ones and 600 KB after, so that a reader that stops at the
+// line it wants leaves the writer with more than a pipe holds. `keep` is the
+// awk condition for the real lines; `fails` makes it end with status 1.
+void writeCrowdedLdconfig(const std::string& bin, const std::string& keep, bool fails)
+{
+    std::string real = commandOutput("command -v ldconfig");
+    real = real.empty() ? "/sbin/ldconfig" : real.substr(0, real.find('\n'));
+    fs::create_directories(bin);
+    const std::string script = "#!/bin/sh\n"
+        ": >" + shellQuoted(bin + "/called") + "\n" +
+        real + R"( "$@" | awk -v before=2000 -v after=8000 '
+function pad(from, count,  i) {
+    for (i = from; i < from + count; i++)
+        printf("\tlibcrowd%d.so.1 (libc6,x86-64) => /usr/lib/x86_64-linux-gnu/libcrowd%d.so.1\n", i, i)
+}
+NR == 1 { print; pad(0, before); next }
+)" + keep + R"( { print }
+END { pad(before, after) }'
+)" + (fails ? "exit 1\n" : "");
+    ASSERT_TRUE(writeFile(bin + "/ldconfig", script));
+    fs::permissions(bin + "/ldconfig", fs::perms::owner_all);
+}
+
+// The PATH entry that puts `bin` before the search path of this process.
+std::string pathFirst(const std::string& bin)
+{
+    const char* path = std::getenv("PATH");
+    return "PATH=" + bin + ":" + (path ? path : "/usr/sbin:/usr/bin:/sbin:/bin");
+}
+
 // A root folder holding the unpacked archive and what a bare system brings
-// (tests/release/bare_root.sh); removed with the object.
+// (tests/release/bare_root.sh, on a machine with many libraries); removed
+// with the object.
 class BareRoot {
 public:
     BareRoot()
@@ -185,8 +308,9 @@ public:
         dir_ = pattern;
         std::string folder = packAndUnpack(dir_, dir_ + "/unpacked", error_);
         if (folder.empty()) return;
+        writeCrowdedLdconfig(dir_ + "/bin", "1", false);
         ChildResult made = runProgram(VORNE_SOURCE_DIR, {"/bin/bash", VORNE_SOURCE_DIR "/tests/release/bare_root.sh",
-                                                         folder, dir_ + "/root"}, {}, true);
+                                                         folder, dir_ + "/root"}, {pathFirst(dir_ + "/bin")}, true);
         if (made.status != 0) error_ = "bare_root.sh: " + made.output;
         else path = dir_ + "/root";
     }
@@ -215,6 +339,80 @@ public:
 private:
     std::string dir_, error_;
 };
+
+// Mesa's GLX library as this machine's loader cache lists it, and the
+// software driver beside it.
+std::vector<std::string> mesaFiles()
+{
+    std::istringstream lines(commandOutput("ldconfig -p"));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t arrow = line.find(" => ");
+        if (line.find("libGLX_mesa.so.0 (libc6,x86-64)") == std::string::npos || arrow == std::string::npos)
+            continue;
+        const std::string glx = line.substr(arrow + 4);
+        return {glx, (fs::canonical(fs::path(glx).parent_path()) / "dri/swrast_dri.so").string()};
+    }
+    return {};
+}
+
+// bare_root.sh on a machine with many libraries, and where a step fails:
+// the script reads the whole listing, and when it fails it says which step.
+// The release folder is this build's program with an empty lib/.
+TEST(ReleaseArchive, BareRootScriptCopesWithManyLibrariesAndNamesTheFailingStep)
+{
+    const std::vector<std::string> mesa = mesaFiles();
+    ASSERT_EQ(mesa.size(), 2u) << "Mesa's GLX library is not in ldconfig -p";
+    struct Case {
+        const char* name;
+        const char* keep;  // which real lines the fake ldconfig prints
+        bool ldconfigFails;
+        bool withProgram;
+        bool rootUnderAFile;
+        const char* message;  // regular expression; empty: status 0, no output
+    };
+    const Case cases[] = {
+        {"many libraries", "1", false, true, false, ""},
+        {"no Mesa", "!/libGLX_mesa/", false, true, false, "bare_root.sh: Mesa's GLX library is not installed"},
+        {"ldconfig fails", "1", true, true, false, "bare_root.sh: ldconfig -p cannot list"},
+        {"no program", "1", false, false, false, "bare_root.sh: ldd cannot list the libraries of .*/bin/vorne\n"},
+        {"root below a file", "1", false, true, true, "bare_root.sh: line [0-9]+: \"mkdir -p [^\n]*\" failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir("vorne-bare-script");
+        ASSERT_FALSE(dir.path().empty());
+        writeCrowdedLdconfig(dir / "bin", c.keep, c.ldconfigFails);
+        const std::string listing = commandOutput(shellQuoted(dir / "bin/ldconfig") + " -p");
+        const size_t wanted = listing.find("libGLX_mesa.so.0 (libc6,x86-64)");
+        if (wanted != std::string::npos) {
+            ASSERT_GT(listing.size() - wanted, 4u * 65536) << "the fixture leaves too little after the line";
+        }
+        const std::string release = dir / "vorne-fixture";
+        fs::create_directories(release + "/lib");
+        fs::create_directories(release + "/bin");
+        if (c.withProgram) fs::copy_file(VORNE_BUILD_DIR "/vorne", release + "/bin/vorne");
+        std::string root = dir / "root";
+        if (c.rootUnderAFile) {
+            ASSERT_TRUE(writeFile(dir / "file", ""));
+            root = dir / "file/root";
+        }
+        ChildResult run = runProgram(VORNE_SOURCE_DIR,
+                                     {"/bin/bash", VORNE_SOURCE_DIR "/tests/release/bare_root.sh", release, root},
+                                     {pathFirst(dir / "bin")}, true);
+        if (!c.rootUnderAFile) {
+            EXPECT_TRUE(fileExists(dir / "bin/called")) << "bare_root.sh does not ask ldconfig: the fixture tests nothing";
+        }
+        if (*c.message) {
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_TRUE(std::regex_search(run.output, std::regex(c.message))) << run.output;
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output, "");
+        for (const std::string& file : {std::string("/bin/sh"), mesa[0], mesa[1], std::string("/vorne-fixture/bin/vorne")})
+            EXPECT_TRUE(fileExists(root + file)) << file << " is not in the root";
+    }
+}
 
 // Starts the launcher inside the root: in a mount namespace of its own,
 // whose mounts go with the process, the X server's socket folder is bound
