@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Packs the show as viewers get it: out/vorne-<version>-linux-x86_64.tar.gz
-# holds one folder with a launcher, an info file, the Release program, its
-# data, and the shared libraries the program needs that a stock desktop
-# distribution may lack. Unpacked anywhere, it plays without installing
-# anything; the program finds the libraries beside it through its run path.
+# and the same files as .zip (the form party upload systems ask for) hold
+# one folder with a launcher, an info file, a screenshot, the Release
+# program, its data, and the shared libraries the program needs that a
+# stock desktop distribution may lack. Unpacked anywhere, it plays without
+# installing anything; the program finds the libraries beside it through
+# its run path.
 #   scripts/release.sh                    build (Release) and pack into out/
-#   scripts/release.sh --build DIR        pack the program already built in DIR
-#   ... --out DIR                         write the archive into DIR instead
-# Prints the archive's path. The same build gives the same archive, byte for
-# byte.
+#   scripts/release.sh --build DIR        pack the program already built in
+#                                         DIR (with its vorne-capture)
+#   ... --out DIR                         write the archives into DIR instead
+# Prints the archives' paths. The same build gives the same archives, byte
+# for byte.
 set -Eeuo pipefail
 trap 'echo "${0##*/}: line $LINENO: \"$BASH_COMMAND\" failed (status $?)" >&2' ERR
 cd "$(dirname "$0")/.."
@@ -28,7 +31,7 @@ while (($#)); do
   esac
 done
 if [[ -z "$build" ]]; then
-  scripts/build.sh Release vorne
+  scripts/build.sh Release vorne vorne-capture
   build=build/release
 fi
 build=$(cd "$build" && pwd)
@@ -125,11 +128,33 @@ glibc=$(newest GLIBC)
 sed -e "s/@VERSION@/$version/" -e "s/@GLIBC@/${glibc#GLIBC_}/" -e "s/@GLIBCXX@/$(newest GLIBCXX)/" \
   "$source/release/vorne.nfo" >"$stage/vorne.nfo"
 
-# The same files in the same order with the same times and owners every
-# time, and gzip without a time stamp: the same build gives the same bytes.
+# The screenshot that parties show beside an entry: the title over the light
+# volumes at 20 s, at 1280x720, drawn by this build's capture tool from the
+# data being packed (under a virtual X server where there is no display).
+capture=$build/vorne-capture
+[[ -x "$capture" ]] || die "no vorne-capture in $build to draw the screenshot with"
+display=()
+[[ -n "${DISPLAY:-}" ]] || display=(xvfb-run -a -s "-screen 0 1280x800x24")
+mkdir "$work/shot"
+(cd "$stage" && "${display[@]}" "$capture" --size 1280x720 --fps 30 --at 20 --out "$work/shot") \
+  >"$work/shot.log" 2>&1 || { cat "$work/shot.log" >&2; die "the capture tool could not draw the screenshot"; }
+mv "$work/shot/t020.000.png" "$stage/vorne.png" || die "the capture tool wrote no screenshot"
+
+# The same files in the same order with the same times, owners and modes
+# every time, gzip without a time stamp, zip without the extra fields that
+# hold owners and access times, its times in UTC: the same build gives the
+# same bytes.
 stamp=$(git -C "$source" log -1 --format=%ct 2>/dev/null || echo 0)
+chmod -R u+rwX,go+rX,go-w "$stage"
+find "$stage" -exec touch -h -d "@$stamp" {} +
 archive=$out/$name.tar.gz
 tar -C "$work" --sort=name --mtime="@$stamp" --owner=0 --group=0 --numeric-owner \
-  --mode='u+rwX,go+rX,go-w' -cf - "$name" | gzip -9n >"$archive.part"
+  -cf - "$name" | gzip -9n >"$archive.part"
 mv "$archive.part" "$archive"
+zipped=$out/$name.zip
+rm -f "$zipped.part"
+(cd "$work" && find "$name" | LC_ALL=C sort >"$work/names" &&
+  TZ=UTC zip -X -9 -q "$zipped.part" -@ <"$work/names") || die "zip cannot pack $name"
+mv "$zipped.part" "$zipped"
 echo "$archive"
+echo "$zipped"

@@ -9,6 +9,7 @@
 #include "support/files.h"
 
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -46,6 +48,34 @@ std::string archiveIn(const std::string& out)
     return out + "/" + kFolder + ".tar.gz";
 }
 
+std::string zipIn(const std::string& out)
+{
+    return out + "/" + kFolder + ".zip";
+}
+
+// What release.sh prints when it has packed into `out`: both archives' paths.
+std::string packedPaths(const std::string& out)
+{
+    return archiveIn(out) + "\n" + zipIn(out) + "\n";
+}
+
+// Every file and folder below `root`, by its path there: the file's bytes
+// (empty for a folder) and whether its owner may run it.
+struct Entry {
+    std::string bytes;
+    bool runnable;
+    bool operator==(const Entry& other) const { return bytes == other.bytes && runnable == other.runnable; }
+};
+std::map<std::string, Entry> unpackedFiles(const fs::path& root)
+{
+    std::map<std::string, Entry> entries;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+        const bool runnable = (fs::status(e.path()).permissions() & fs::perms::owner_exec) != fs::perms::none;
+        entries[fs::relative(e.path(), root).string()] = {e.is_regular_file() ? readFile(e.path()) : "", runnable};
+    }
+    return entries;
+}
+
 // Packs into dir/out and unpacks into `into`; returns the unpacked folder, or
 // empty with the reason in `error`.
 std::string packAndUnpack(const std::string& dir, const std::string& into, std::string& error)
@@ -53,7 +83,7 @@ std::string packAndUnpack(const std::string& dir, const std::string& into, std::
     const std::string out = dir + "/out";
     fs::create_directories(out);
     ChildResult run = pack(out);
-    if (run.status != 0 || run.output != archiveIn(out) + "\n") {
+    if (run.status != 0 || run.output != packedPaths(out)) {
         error = "release.sh: " + std::to_string(run.status) + ": " + run.output;
         return "";
     }
@@ -93,12 +123,14 @@ TEST(ReleaseArchive, PacksTheSameFilesEveryTimeAndLeavesTheSystemsLibrariesOut)
         fs::create_directories(dir / out);
         ChildResult run = pack(dir / out);
         ASSERT_EQ(run.status, 0) << run.output;
-        ASSERT_EQ(run.output, archiveIn(dir / out) + "\n");
+        ASSERT_EQ(run.output, packedPaths(dir / out));
         lists.push_back(commandOutput("tar -tzf " + shellQuoted(archiveIn(dir / out))));
         archives.push_back(readFile(archiveIn(dir / out)));
+        archives.push_back(readFile(zipIn(dir / out)));
     }
     EXPECT_EQ(lists[0], lists[1]);
-    EXPECT_TRUE(archives[0] == archives[1]) << "the same build packs to different bytes";
+    EXPECT_TRUE(archives[0] == archives[2]) << "the same build packs to different bytes (tar.gz)";
+    EXPECT_TRUE(archives[1] == archives[3]) << "the same build packs to different bytes (zip)";
 
     // The launcher, the info file, the program, its data and the libraries it
     // brings, all in one folder.
@@ -111,7 +143,7 @@ TEST(ReleaseArchive, PacksTheSameFilesEveryTimeAndLeavesTheSystemsLibrariesOut)
     auto has = [&](const std::string& file) {
         return std::find(files.begin(), files.end(), file) != files.end();
     };
-    for (const char* file : {"vorne", "vorne.nfo", "bin/vorne", "data/music.xm", "data/obj03.3ds",
+    for (const char* file : {"vorne", "vorne.nfo", "vorne.png", "bin/vorne", "data/music.xm", "data/obj03.3ds",
                              "lib/libglut.so.3.12", "lib/libGLEW.so.2.2", "lib/libGLU.so.1",
                              "lib/libopenmpt.so.0", "lib/libSDL2-2.0.so.0", "lib/libmpg123.so.0",
                              "lib/libvorbis.so.0", "lib/libogg.so.0", "lib/libz.so.1"})
@@ -133,6 +165,33 @@ TEST(ReleaseArchive, PacksTheSameFilesEveryTimeAndLeavesTheSystemsLibrariesOut)
                              "EXT_framebuffer_object", "ARB_texture_rectangle", "in silence"})
         EXPECT_NE(info.find(text), std::string::npos) << text << " is not in the info file";
     EXPECT_EQ(info.find('@'), std::string::npos) << "a placeholder was left: " << info;
+
+    // The zip holds the same files with the same bytes, and the launcher and
+    // the program keep their run bits in it.
+    TempDir unzipped("vorne-release-zip");
+    ChildResult unzip = runProgram(unzipped.path(), {"/usr/bin/unzip", "-q", zipIn(dir / "first")}, {}, true);
+    ASSERT_EQ(unzip.status, 0) << unzip.output;
+    const std::map<std::string, Entry> fromTar = unpackedFiles(unpacked.path()), fromZip = unpackedFiles(unzipped.path());
+    EXPECT_GT(fromTar.size(), 20u);
+    EXPECT_TRUE(fromTar == fromZip) << "the archives unpack to different files";
+    for (const char* file : {"vorne", "bin/vorne"})
+        EXPECT_TRUE(fromZip.count(kFolder + "/" + file) && fromZip.at(kFolder + "/" + file).runnable)
+            << file << " cannot be run from the zip";
+
+    // The screenshot is the show at 1280x720: mostly dark, with the title
+    // and the light's shafts bright.
+    const std::string shot = fromTar.count(kFolder + "/vorne.png") ? fromTar.at(kFolder + "/vorne.png").bytes : "";
+    int w = 0, h = 0, channels = 0;
+    unsigned char* rgb = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(shot.data()),
+                                               static_cast<int>(shot.size()), &w, &h, &channels, 3);
+    ASSERT_TRUE(rgb) << "vorne.png is not a picture";
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    int bright = 0;
+    for (int p = 0; p < w * h; p++) bright += rgb[3 * p] + rgb[3 * p + 1] + rgb[3 * p + 2] > 300;
+    stbi_image_free(rgb);
+    EXPECT_GT(bright, w * h / 50) << "the screenshot is (nearly) black";
+    EXPECT_LT(bright, w * h / 2) << "the screenshot is (nearly) white";
 }
 
 // The files of data/ an archive holds, without the folder's name.
@@ -148,9 +207,10 @@ std::vector<std::string> packedData(const std::string& archive)
 }
 
 // A source tree with this checkout's release script and launcher and a data/
-// of three small files, two of them committed in a git repository of its
-// own (or, without git, as from a source archive) and one lying beside them
-// untracked: the archive packs what the repository holds.
+// of the show's assets (the screenshot is drawn from them) and two small
+// files, all committed in a git repository of its own (or, without git, as
+// from a source archive), and one lying beside them untracked: the archive
+// packs what the repository holds.
 TEST(ReleaseArchive, PacksTheDataTheCheckoutTracksOrWithoutGitEveryFile)
 {
     struct Case {
@@ -160,11 +220,22 @@ TEST(ReleaseArchive, PacksTheDataTheCheckoutTracksOrWithoutGitEveryFile)
         std::vector<std::string> packed;
         const char* error;  // empty: the archive is packed
     };
-    const std::vector<std::string> tracked = {"data/a.tga", "data/sub/b c.3ds"};
+    std::vector<std::string> assets;
+    for (const fs::directory_entry& e : fs::directory_iterator(std::string(VORNE_SOURCE_DIR) + "/data"))
+        if (e.is_regular_file()) assets.push_back("data/" + e.path().filename().string());
+    const std::vector<std::string> extra = {"data/a.tga", "data/sub/b c.3ds"};
+    auto sorted = [](std::vector<std::string> files) {
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    std::vector<std::string> tracked = assets;
+    tracked.insert(tracked.end(), extra.begin(), extra.end());
+    std::vector<std::string> everything = tracked;
+    everything.push_back("data/stray.tga");
     const Case cases[] = {
-        {"git checkout with an untracked file", true, false, tracked, ""},
+        {"git checkout with an untracked file", true, false, sorted(tracked), ""},
         {"tracked file deleted", true, true, {}, "release.sh: data/a.tga is tracked but missing"},
-        {"source tree without git", false, false, {"data/a.tga", "data/stray.tga", "data/sub/b c.3ds"}, ""},
+        {"source tree without git", false, false, sorted(everything), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,7 +247,8 @@ TEST(ReleaseArchive, PacksTheDataTheCheckoutTracksOrWithoutGitEveryFile)
             fs::copy_file(std::string(VORNE_SOURCE_DIR) + "/" + file, tree + "/" + file);
         }
         fs::create_directories(tree + "/data/sub");
-        for (const std::string& file : tracked) ASSERT_TRUE(writeFile(tree + "/" + file, file));
+        for (const std::string& file : assets) fs::copy_file(std::string(VORNE_SOURCE_DIR) + "/" + file, tree + "/" + file);
+        for (const std::string& file : extra) ASSERT_TRUE(writeFile(tree + "/" + file, file));
         if (c.git) {
             ChildResult committed = runProgram(tree, {"/bin/sh", "-c",
                 "git init -q && git add -A && "
@@ -199,7 +271,7 @@ TEST(ReleaseArchive, PacksTheDataTheCheckoutTracksOrWithoutGitEveryFile)
         ASSERT_EQ(run.status, 0) << run.output;
         const std::string note =
             c.git ? "" : "release.sh: " + tree + " is not a git checkout: packing every file in data/\n";
-        EXPECT_EQ(run.output, note + archiveIn(dir / "out") + "\n");
+        EXPECT_EQ(run.output, note + packedPaths(dir / "out"));
         EXPECT_EQ(packedData(archiveIn(dir / "out")), c.packed);
     }
 }
