@@ -3,13 +3,13 @@
 // seek, a pause and a resume. The show's module plays on SDL's dummy output
 // (real time, no sound card); a probe thread takes and drops the device lock
 // the way the audio thread does before each callback, every half
-// millisecond, and keeps its longest wait (`lock_wait_max_ms`): the longest
-// the callback waits when it comes due at the worst moment. With nobody
-// moving the music (`BM_SoundIdle`) the probe waits only for the callback's
-// own mixing of one block, which sets the floor. Each seek is followed by a
-// pause of two output blocks, as key presses are far apart; the time shown
-// is the seek call's alone. Run from the repository root (it reads
-// data/music.xm).
+// millisecond, and keeps its longest wait (`lock_wait_max_ms`: the longest
+// the callback waits when it comes due at the worst moment) and the number
+// of its waits over a millisecond (`waits_over_1ms`). With nobody moving the
+// music (`BM_SoundIdle`) the probe waits only for the callback's own mixing
+// of one block, which sets the floor. Each seek is followed by a pause of
+// two output blocks, as key presses are far apart; the time shown is the
+// seek call's alone. Run from the repository root (it reads data/music.xm).
 #include "core/soundlib.h"
 
 #include <SDL.h>
@@ -65,10 +65,14 @@ public:
         thread.join();
     }
     double longestMs() const { return longestNs.load() / 1e6; }
+    long long waitsOverOneMs() const { return slowWaits.load(); }
 
 private:
     void run()
     {
+        // At the audio thread's priority, where the system grants it, so
+        // that the wait is the lock's and not the scheduler's.
+        SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
         while (!stop) {
             Clock::time_point asked = Clock::now();
             SDL_LockAudioDevice(device);
@@ -76,6 +80,7 @@ private:
             SDL_UnlockAudioDevice(device);
             long long waited = std::chrono::duration_cast<std::chrono::nanoseconds>(got - asked).count();
             if (waited > longestNs.load()) longestNs = waited;
+            if (waited > 1000000) slowWaits++;
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     }
@@ -83,6 +88,7 @@ private:
     SDL_AudioDeviceID device;
     std::atomic<bool> stop{false};
     std::atomic<long long> longestNs{0};  // written by the probe thread only
+    std::atomic<long long> slowWaits{0};  // waits over a millisecond
     std::thread thread;
 };
 
@@ -102,6 +108,7 @@ void measure(benchmark::State& state, Move move)
         state.ResumeTiming();
     }
     state.counters["lock_wait_max_ms"] = probe.longestMs();
+    state.counters["waits_over_1ms"] = static_cast<double>(probe.waitsOverOneMs());
 }
 
 // A seek to the argument's second of the show.
