@@ -10,14 +10,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
+// Two decoders of the same module: the mixer plays `decoder`; a seek readies
+// `spare` on the main thread while the music plays on, then swaps the two.
 struct FMUSIC_MODULE {
-    openmpt_module* decoder;
-    bool playing;          // mixed into the output; cleared at the module's end
-    bool started;          // played before: a restart must seek back to the start
-    FMUSIC_MODULE* next;   // every loaded module, in a list the mixer walks
-    bool paused = false;   // kept out of the output, its position standing still
+    openmpt_module* decoder;  // the one the mixer plays; changed under the device lock
+    openmpt_module* spare;    // the main thread's alone: the next seek's
+    bool playing;             // mixed into the output; cleared at the module's end
+    bool started;             // played before: a restart must seek back to the start
+    FMUSIC_MODULE* next;      // every loaded module, in a list the mixer walks
+    bool paused = false;      // kept out of the output, its position standing still
 };
 
 struct FSOUND_STREAM {
@@ -36,9 +40,10 @@ namespace {
 const int blockFrames = 1024;    // frames per device block: about 23 ms at 44100 Hz
 const int scratchFloats = 4096;  // room for one decoded piece of any voice
 
-// The library's state. The lists and the voices' playing state are shared
-// with the audio thread: the main thread changes them only while it holds
-// the device lock, and the mixer runs with that lock held.
+// The library's state. The lists and the voices' playing state and decoders
+// are shared with the audio thread: the main thread changes them only while
+// it holds the device lock, and the mixer runs with that lock held. A
+// module's spare decoder is never seen by the audio thread.
 struct Library {
     bool initialised = false;     // FSOUND_Init ran and FSOUND_Close did not follow
     bool audioUp = false;         // the audio subsystem is initialised
@@ -94,6 +99,32 @@ void mixModule(FMUSIC_MODULE& mod, float* out, int frames)
         if (got < want) mod.playing = false;
         out += got * 2;
         frames -= got;
+    }
+}
+
+// Puts `decoder` at `seconds` to the output frame. The decoder's own seek
+// lands on the start of a row, which may lie after the time asked for;
+// aiming a tenth of a second earlier at a time finds one at or before it,
+// and decoding from there reaches the frame. The notes sounding there are
+// rebuilt by the decoder's seek. The decoder lays its rows out in frames of
+// the rate it last decoded at, so it first decodes nothing at the output's
+// rate: the result then depends on `seconds` alone, not on what the decoder
+// played before. Main thread only.
+void seekDecoder(openmpt_module* decoder, double seconds)
+{
+    const double stepBack = 0.1;  // seconds
+    static float discard[scratchFloats];
+    decode(decoder, lib.rate, 0, discard);
+    openmpt_module_ctl_set_boolean(decoder, "seek.sync_samples", 1);
+    double landed = openmpt_module_set_position_seconds(decoder, seconds);
+    for (double aim = seconds - stepBack; landed > seconds && aim > -stepBack; aim -= stepBack)
+        landed = openmpt_module_set_position_seconds(decoder, std::max(0.0, aim));
+    long skip = std::lround((seconds - landed) * lib.rate);
+    while (skip > 0) {
+        int want = static_cast<int>(std::min<long>(skip, scratchFloats / 2));
+        int got = decode(decoder, lib.rate, want, discard);
+        if (got == 0) break;
+        skip -= got;
     }
 }
 
@@ -269,7 +300,12 @@ FMUSIC_MODULE* FMUSIC_LoadSong(const char* name)
     if (!readWholeFile(name, data)) return nullptr;
     openmpt_module* decoder = createDecoder(data);
     if (!decoder) return nullptr;
-    FMUSIC_MODULE* mod = new FMUSIC_MODULE{decoder, false, false, nullptr};
+    openmpt_module* spare = createDecoder(data);
+    if (!spare) {
+        openmpt_module_destroy(decoder);
+        return nullptr;
+    }
+    FMUSIC_MODULE* mod = new FMUSIC_MODULE{decoder, spare, false, false, nullptr};
     DeviceLock lock;
     mod->next = lib.modules;
     lib.modules = mod;
@@ -294,6 +330,7 @@ bool FMUSIC_FreeSong(FMUSIC_MODULE* mod)
         removeFromList(lib.modules, mod);
     }
     openmpt_module_destroy(mod->decoder);
+    openmpt_module_destroy(mod->spare);
     delete mod;
     return true;
 }
@@ -305,8 +342,9 @@ bool FMUSIC_RenderSong(const char* name, int mixrate, long first, long count, st
     openmpt_module* decoder = createDecoder(data);
     if (!decoder) return false;
     out.assign(static_cast<size_t>(count) * 2, 0.0f);
-    // Decoded from the start and cut, rather than sought: a module's
-    // position is only exact when it is played up to it.
+    // Decoded from the start and cut, rather than sought: a seek gets the
+    // time to the frame, but the notes it rebuilds there sound for a moment
+    // unlike the ones played up to it.
     std::vector<float> piece(scratchFloats);
     const long pieceFrames = scratchFloats / 2;
     for (long done = 0; done < first + count;) {
@@ -338,28 +376,14 @@ double FMUSIC_GetPosition(FMUSIC_MODULE* mod)
     return openmpt_module_get_position_seconds(mod->decoder);
 }
 
-// The decoder's own seek lands on the start of a row, which may lie after
-// the time asked for; aiming a tenth of a second earlier at a time finds
-// one at or before it, and decoding from there reaches the exact output
-// frame. The notes sounding there are rebuilt by the decoder's seek.
+// The spare decoder is sought without the device lock, so the mixer plays
+// on meanwhile; under the lock the two decoders only trade places.
 bool FMUSIC_SetPosition(FMUSIC_MODULE* mod, double seconds)
 {
     if (!mod) return false;
-    seconds = std::max(0.0, seconds);
-    const double stepBack = 0.1;  // seconds
-    static float discard[scratchFloats];
+    seekDecoder(mod->spare, std::max(0.0, seconds));
     DeviceLock lock;
-    openmpt_module_ctl_set_boolean(mod->decoder, "seek.sync_samples", 1);
-    double landed = openmpt_module_set_position_seconds(mod->decoder, seconds);
-    for (double aim = seconds - stepBack; landed > seconds && aim > -stepBack; aim -= stepBack)
-        landed = openmpt_module_set_position_seconds(mod->decoder, std::max(0.0, aim));
-    long skip = std::lround((seconds - landed) * lib.rate);
-    while (skip > 0) {
-        int want = static_cast<int>(std::min<long>(skip, scratchFloats / 2));
-        int got = decode(mod->decoder, lib.rate, want, discard);
-        if (got == 0) break;
-        skip -= got;
-    }
+    std::swap(mod->decoder, mod->spare);
     mod->playing = mod->started;
     return true;
 }

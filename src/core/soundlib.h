@@ -52,11 +52,17 @@ bool FMUSIC_SetPaused(FMUSIC_MODULE* mod, bool paused);
 // of the next block to be mixed. 0 for null.
 double FMUSIC_GetPosition(FMUSIC_MODULE* mod);
 
-// Moves the module to `seconds` from its start, exactly to the output frame,
-// from the next block on: the decoder jumps to the row at or before that
-// time, rebuilding the notes that sound there, and is played on to it. A
-// module that had been started plays on from there (also after its end),
-// unless paused. Returns false for null.
+// Moves the module to `seconds` from its start (0 for less), heard from the
+// next block after the call returns. The position is then `seconds` to the
+// output frame: the decoder jumps to the row at or before that time,
+// rebuilding the notes that sound there, and decodes on to the frame. Only
+// the time is exact: until the notes sounding across the jump have ended
+// (up to about half a second in the show's music), what is heard may differ
+// from what playing from the start gives there. The same time always gives
+// the same samples, whatever the module played or was sought to before. The
+// jump is prepared while the music plays on, so the output never waits for
+// it. A module that had been started plays on from there (also after its
+// end), unless paused. Returns false for null.
 bool FMUSIC_SetPosition(FMUSIC_MODULE* mod, double seconds);
 
 // Opens a sampled sound file (WAV, FLAC, Ogg Vorbis, MP3, ... as the file

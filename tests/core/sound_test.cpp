@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -444,4 +445,61 @@ TEST(Music, SeekPauseAndResumeFollowTheShowTime)
     EXPECT_LT(start, frameCount(audio)) << "the music does not go on from " << pausedPosition << " s";
     EXPECT_GT(SND_Position(), pausedPosition);
     SND_Exit();
+}
+
+namespace {
+
+// The first frame in [from, to) from which `audio` holds the `frames` frames
+// of `pattern` from `at`, bit for bit; the frame count if there is none.
+size_t exactMatch(const std::vector<float>& audio, size_t from, size_t to, const std::vector<float>& pattern,
+                  size_t at, size_t frames)
+{
+    for (size_t start = from; start < to && start + frames <= frameCount(audio); start++)
+        if (std::equal(audio.begin() + 2 * start, audio.begin() + 2 * (start + frames), pattern.begin() + 2 * at))
+            return start;
+    return frameCount(audio);
+}
+
+}  // namespace
+
+// What a seek plays depends on the time alone: sought to one time right
+// after playing from the start, and again after a seek elsewhere and a
+// pause made as the preview makes it (pause, seek, resume, seek), the music
+// is the same bit for bit from the jump on, the notes rebuilt across it
+// included; sought there repeatedly while paused, its position is the same.
+TEST(Music, SeekGivesTheSameSamplesWhateverCameBefore)
+{
+    const double target = 44.0, elsewhere = 120.0;
+    const size_t span = rate / 2, window = 8 * blockFrames;
+
+    DiskCapture capture("again.raw");
+    SND_Init(0);
+    SND_Load(const_cast<char*>(musicPath));
+    SND_Play();
+    capture.waitForFrames(capture.waitForSound(0) + rate / 4);
+    SND_Seek(target);
+    size_t first = capture.frames();
+    capture.waitForFrames(first + window + span);
+
+    SND_Seek(elsewhere);
+    capture.waitForFrames(capture.frames() + rate / 4);
+    SND_Pause(true);
+    SND_Seek(target);
+    double pausedAt = SND_Position();
+    EXPECT_NEAR(pausedAt, target, 1.0 / rate);
+    SND_Seek(target);
+    EXPECT_EQ(SND_Position(), pausedAt);
+    SND_Seek(target);
+    SND_Pause(false);
+    SND_Seek(target);
+    // One block mixed before the jump may still be on its way to the file.
+    size_t again = capture.frames() + 2 * blockFrames;
+    capture.waitForFrames(again + span);
+    std::vector<float> audio = capture.read();
+    SND_Exit();
+
+    ASSERT_LT(firstSound(audio, again), again + span) << "the music at " << target << " s is silent";
+    size_t from = first > window ? first - window : 0;
+    EXPECT_LT(exactMatch(audio, from, first + window, audio, again, span), frameCount(audio))
+        << "the second seek to " << target << " s played other samples than the first";
 }
