@@ -25,7 +25,7 @@ std::vector<std::pair<void (*)(), float>> lastPeriods()
     std::vector<std::pair<void (*)(), float>> periods;
     for (int i = 0; i + 1 < eventCount; i++) {
         void (*f)() = eventList[i].func;
-        if (eventStepFunction(f) == f) continue;  // a fade trigger, not a scene
+        if (timelineFunction(f)->kind != FunctionKind::SceneRender) continue;
         float end = showLength;
         for (int j = i + 1; j < eventCount; j++)
             if (eventList[j].time > eventList[i].time) {
@@ -62,7 +62,7 @@ void BM_PreviewSeek(benchmark::State& state)
     preview::seek(target);  // the driver's first drawing of the scene is not what is measured
     for (auto _ : state) {
         state.PauseTiming();
-        preview::seek(preview::endFrame());
+        preview::seek(preview::finalEntryFrame());
         state.ResumeTiming();
         preview::seek(target);
     }

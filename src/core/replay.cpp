@@ -2,34 +2,81 @@
 
 #include "base/frame.h"
 #include "base/random.h"
+#include "core/fade.h"
 #include "core/timeline.h"
+
+#include <cassert>
+
+namespace {
+
+// The timeline's place and the frame clock, as one record without padding.
+struct TimelineState {
+    int eventIndex;
+    int timerCurrent, timerLast;
+    float eventStart, eventEnd, eventLength;
+    float timerFloat, timerDelta;
+    void (*eventFunc)();
+};
+
+TimelineState timelineState()
+{
+    return {eventIndex,  timer_current, timer_last,  eventStart, eventEnd,
+            eventLength, timer_float,   timer_delta, eventFunc};
+}
+
+void setTimelineState(const TimelineState& s)
+{
+    eventIndex = s.eventIndex;
+    timer_current = s.timerCurrent, timer_last = s.timerLast;
+    eventStart = s.eventStart, eventEnd = s.eventEnd, eventLength = s.eventLength;
+    timer_float = s.timerFloat, timer_delta = s.timerDelta;
+    eventFunc = s.eventFunc;
+}
+
+// Rewinding replays the sequence from its start, so it is left out when
+// the generator already stands there.
+void setRandomDraws(const long& draws)
+{
+    if (randomDraws() != draws) rewindRandom(draws);
+}
+
+std::vector<CarriedState> declarations()
+{
+    std::vector<CarriedState> all = {
+        carried<TimelineState, timelineState, setTimelineState>("timeline"),
+        carried<FadeState, fadeState, setFadeState>("fade"),
+        carried<long, randomDraws, setRandomDraws>("random sequence"),
+    };
+    for (const Scene& scene : sceneList)
+        if (scene.state.size > 0) all.push_back(scene.state);
+    return all;
+}
+
+}  // namespace
+
+const std::vector<CarriedState>& carriedStates()
+{
+    static const std::vector<CarriedState> all = declarations();
+    return all;
+}
 
 ShowState saveShow()
 {
     ShowState s;
-    s.eventIndex = eventIndex;
-    s.eventFunc = eventFunc;
-    s.eventStart = eventStart, s.eventEnd = eventEnd, s.eventLength = eventLength;
-    s.timerCurrent = timer_current, s.timerLast = timer_last;
-    s.timerFloat = timer_float, s.timerDelta = timer_delta;
-    s.fade = fadeState();
-    s.metaballs = meta::motion();
-    s.stripes = stripes::motion();
-    s.planes = planes::motion();
-    s.randomDraws = randomDraws();
+    for (const CarriedState& c : carriedStates()) {
+        const size_t at = s.bytes.size();
+        s.bytes.resize(at + c.size);
+        c.save(&s.bytes[at]);
+    }
     return s;
 }
 
 void restoreShow(const ShowState& s)
 {
-    eventIndex = s.eventIndex;
-    eventFunc = s.eventFunc;
-    eventStart = s.eventStart, eventEnd = s.eventEnd, eventLength = s.eventLength;
-    timer_current = s.timerCurrent, timer_last = s.timerLast;
-    timer_float = s.timerFloat, timer_delta = s.timerDelta;
-    setFadeState(s.fade);
-    meta::setMotion(s.metaballs);
-    stripes::setMotion(s.stripes);
-    planes::setMotion(s.planes);
-    if (randomDraws() != s.randomDraws) rewindRandom(s.randomDraws);
+    size_t at = 0;
+    for (const CarriedState& c : carriedStates()) {
+        assert(at + c.size <= s.bytes.size());
+        c.restore(&s.bytes[at]);
+        at += c.size;
+    }
 }

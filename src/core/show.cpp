@@ -50,51 +50,51 @@ const Event eventList[eventCount] = {
     {showLength, nullptr},
 };
 
+// Each scene with its render functions and the state they carry; the step
+// beside a render function does to that state what the render does.
 const Scene sceneList[sceneCount] = {
-    {"volumes", volumes_load, volumes_exit},
-    {"metaballs", meta_load, meta_exit},
-    {"interference", inter_load, inter_exit},
-    {"stripes", nelk_load, nelk_exit},
-    {"planes", alpha_load, alpha_exit},
+    {"volumes", volumes_load, volumes_exit,
+     {{volumes_render, "volumes_render", FunctionKind::SceneRender, nullptr}},
+     {}},
+    {"metaballs", meta_load, meta_exit,
+     {{meta_render, "meta_render", FunctionKind::SceneRender, meta_step},
+      {meta_blur, "meta_blur", FunctionKind::SceneRender, meta_step}},
+     carried<meta::Motion, meta::motion, meta::setMotion>("metaballs")},
+    {"interference", inter_load, inter_exit,
+     {{inter_water_render, "inter_water_render", FunctionKind::SceneRender, nullptr},
+      {inter_tunnel_render, "inter_tunnel_render", FunctionKind::SceneRender, nullptr}},
+     {}},
+    {"stripes", nelk_load, nelk_exit,
+     {{nelk_render, "nelk_render", FunctionKind::SceneRender, nelk_step},
+      {nelk_blur, "nelk_blur", FunctionKind::SceneRender, nelk_step}},
+     carried<stripes::Motion, stripes::motion, stripes::setMotion>("stripes")},
+    {"planes", alpha_load, alpha_exit,
+     {{alpha_render, "alpha_render", FunctionKind::SceneRender, alpha_step},
+      {alpha_render2, "alpha_render2", FunctionKind::SceneRender, alpha_step2}},
+     carried<planes::Motion, planes::motion, planes::setMotion>("planes")},
 };
 
-namespace {
-
-struct NamedFunction {
-    void (*func)();
-    const char* name;
-    StepFunction step;  // its effect on the state, drawing nothing
+const TimelineFunction fadeTriggers[fadeTriggerCount] = {
+    {fadeIn, "fadeIn", FunctionKind::FadeTrigger, fadeIn},
+    {fadeOut, "fadeOut", FunctionKind::FadeTrigger, fadeOut},
+    {fadeToWhite, "fadeToWhite", FunctionKind::FadeTrigger, fadeToWhite},
+    {fadeFromWhite, "fadeFromWhite", FunctionKind::FadeTrigger, fadeFromWhite},
+    {fadeStrobo, "fadeStrobo", FunctionKind::FadeTrigger, fadeStrobo},
 };
 
-const NamedFunction functionNames[] = {
-    {fadeIn, "fadeIn", fadeIn},
-    {fadeOut, "fadeOut", fadeOut},
-    {fadeToWhite, "fadeToWhite", fadeToWhite},
-    {fadeFromWhite, "fadeFromWhite", fadeFromWhite},
-    {fadeStrobo, "fadeStrobo", fadeStrobo},
-    {volumes_render, "volumes_render", nullptr},
-    {meta_render, "meta_render", meta_step},
-    {meta_blur, "meta_blur", meta_step},
-    {inter_water_render, "inter_water_render", nullptr},
-    {inter_tunnel_render, "inter_tunnel_render", nullptr},
-    {nelk_render, "nelk_render", nelk_step},
-    {nelk_blur, "nelk_blur", nelk_step},
-    {alpha_render, "alpha_render", alpha_step},
-    {alpha_render2, "alpha_render2", alpha_step2},
-};
-
-}  // namespace
+const TimelineFunction* timelineFunction(void (*func)())
+{
+    if (!func) return nullptr;
+    for (const TimelineFunction& f : fadeTriggers)
+        if (f.func == func) return &f;
+    for (const Scene& scene : sceneList)
+        for (const TimelineFunction& f : scene.renders)
+            if (f.func == func) return &f;
+    return nullptr;
+}
 
 const char* eventFunctionName(void (*func)())
 {
-    for (const NamedFunction& f : functionNames)
-        if (f.func == func) return f.name;
-    return "(unnamed)";
-}
-
-StepFunction eventStepFunction(void (*func)())
-{
-    for (const NamedFunction& f : functionNames)
-        if (f.func == func) return f.step;
-    return nullptr;
+    const TimelineFunction* f = timelineFunction(func);
+    return f ? f->name : "(unnamed)";
 }

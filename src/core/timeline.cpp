@@ -7,6 +7,7 @@
 #include <GL/freeglut.h>
 #include <time.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -82,6 +83,11 @@ void fixedStepReading(long frame, int fps, long& seconds, long& microseconds)
     microseconds = static_cast<long>(us % 1000000);
 }
 
+long frameAt(double seconds, int fps)
+{
+    return static_cast<long>(std::ceil(seconds * fps - 1e-6));
+}
+
 int currentTime()
 {
     long seconds, microseconds;
@@ -135,7 +141,8 @@ void demo_skip()
     readFrameClock();
     takeDueEntry();
     if (eventFunc == nullptr) return;
-    if (StepFunction step = eventStepFunction(eventFunc)) step();
+    const TimelineFunction* current = timelineFunction(eventFunc);
+    if (current && current->step) current->step();
     advanceFade();
 }
 

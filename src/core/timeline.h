@@ -25,6 +25,10 @@ void setClockReader(ClockReader reader);
 // `frame` of `fps` a second is frame / fps seconds past an origin well away
 // from second 0, in whole microseconds, so that no step drifts.
 void fixedStepReading(long frame, int fps, long& seconds, long& microseconds);
+// The other way: the first frame at or after `seconds` of show time on that
+// step. A millionth of a frame of slack keeps times written in decimals
+// (7.2 s at 30 fps) on their frame.
+long frameAt(double seconds, int fps);
 
 // How a finished frame is shown; glutSwapBuffers by default. The offline
 // renderer puts a read-back in front of the swap.

@@ -99,7 +99,7 @@ TEST_F(FrameFaults, StallsAndABackwardClockNeitherStopNorBreakTheShow)
     int frames = 0, drawn = 0;
     while (t < 180.0) {
         int before = eventIndex;
-        frameAt(t);
+        playFrameAt(t);
         ASSERT_LE(eventIndex - before, 1) << t;
         ASSERT_GE(eventIndex - before, 0) << t;
         if (eventFunc) drawn++;
@@ -114,12 +114,12 @@ TEST_F(FrameFaults, StallsAndABackwardClockNeitherStopNorBreakTheShow)
 
 TEST_F(FrameFaults, AfterAStallDueEntriesComeOneFrameEach)
 {
-    frameAt(0.0);
-    frameAt(62.0);  // a minute without a frame: entries 1 to 33 fell due
+    playFrameAt(0.0);
+    playFrameAt(62.0);  // a minute without a frame: entries 1 to 33 fell due
     int taken = 1;
     while (eventIndex < eventCount && eventList[eventIndex].time <= 62.0f) {
         int before = eventIndex;
-        frameAt(62.0 + taken * 0.01);
+        playFrameAt(62.0 + taken * 0.01);
         ASSERT_EQ(eventIndex, before + 1);
         ASSERT_LT(++taken, 100);
     }
@@ -139,31 +139,31 @@ bool allBlack(const std::vector<uint8_t>& rgba)
 // scene without any overlay.
 TEST_F(FrameFaults, AStallEndsARunningFadeInOneFrame)
 {
-    frameAt(0.0);
-    for (int i = 1; eventIndex < 60; i++) frameAt(116.9 + i * 0.001);
-    frameAt(117.01);  // the fade-out
-    frameAt(117.02);  // its scene
+    playFrameAt(0.0);
+    for (int i = 1; eventIndex < 60; i++) playFrameAt(116.9 + i * 0.001);
+    playFrameAt(117.01);  // the fade-out
+    playFrameAt(117.02);  // its scene
     ASSERT_EQ(eventIndex, 62);
-    frameAt(122.5);   // the next scene, after a stall longer than the fade
+    playFrameAt(122.5);   // the next scene, after a stall longer than the fade
     ASSERT_EQ(eventIndex, 63);
     EXPECT_TRUE(allBlack(testgl::readBack()));
-    frameAt(122.52);
+    playFrameAt(122.52);
     EXPECT_FALSE(allBlack(testgl::readBack()));
     expectSaneState("after the fade");
 }
 
 TEST_F(FrameFaults, ABackwardStepNeitherTakesNorUndoesAnEntry)
 {
-    frameAt(0.0);
-    frameAt(0.02);
-    frameAt(6.99);
-    frameAt(7.01);  // the white flash at 7.0
+    playFrameAt(0.0);
+    playFrameAt(0.02);
+    playFrameAt(6.99);
+    playFrameAt(7.01);  // the white flash at 7.0
     ASSERT_EQ(eventFunc, fadeStrobo);
-    frameAt(6.5);   // the clock steps back across 7.0
+    playFrameAt(6.5);   // the clock steps back across 7.0
     EXPECT_EQ(eventFunc, fadeStrobo);
     EXPECT_EQ(eventIndex, 3);
     EXPECT_FLOAT_EQ(timer_delta, -0.51f);
-    frameAt(7.05);
+    playFrameAt(7.05);
     EXPECT_EQ(eventIndex, 4);
     EXPECT_EQ(eventStart, 7.0f);
     expectSaneState("after the step back");

@@ -36,7 +36,8 @@ using Timeline = ShowTest;
 
 bool isFadeTrigger(void (*f)())
 {
-    return f == fadeIn || f == fadeOut || f == fadeToWhite || f == fadeFromWhite || f == fadeStrobo;
+    const TimelineFunction* declared = timelineFunction(f);
+    return declared && declared->kind == FunctionKind::FadeTrigger;
 }
 
 // The frame loop relies on the table's shape: ascending times, the one empty
@@ -54,6 +55,47 @@ TEST(TimelineTable, EveryTriggerIsFollowedByItsSceneAndTheShowEndsOnce)
         EXPECT_FALSE(isFadeTrigger(eventList[i + 1].func)) << "trigger " << i;
         EXPECT_NE(eventList[i + 1].func, nullptr) << "trigger " << i;
     }
+}
+
+// Every function in the table is declared, so that a player passing over
+// its frames finds its kind and its step.
+TEST(TimelineTable, EveryFunctionItRunsIsDeclared)
+{
+    for (int i = 0; i < eventCount - 1; i++) {
+        const TimelineFunction* f = timelineFunction(eventList[i].func);
+        ASSERT_NE(f, nullptr) << "entry " << i << " runs an undeclared function";
+        EXPECT_EQ(f->func, eventList[i].func) << i;
+    }
+    EXPECT_EQ(timelineFunction(nullptr), nullptr);
+    EXPECT_STREQ(eventFunctionName(make_stripes), "(unnamed)");
+}
+
+// Frame k of a fixed step is read as k / fps seconds, and frameAt finds k
+// again from that time, at every frame of the show and well beyond, for
+// rates that divide a second evenly and rates that do not.
+TEST(FixedStep, FrameAtIsTheInverseOfTheReading)
+{
+    for (int fps : {1, 2, 7, 15, 24, 30, 60, 144, 1000}) {
+        long originSeconds, originMicros;
+        fixedStepReading(0, fps, originSeconds, originMicros);
+        for (long frame = 0; frame <= 300L * fps; frame++) {
+            long s, us;
+            fixedStepReading(frame, fps, s, us);
+            ASSERT_GE(us, 0);
+            ASSERT_LT(us, 1000000);
+            const double seconds = (s - originSeconds) + (us - originMicros) * 1e-6;
+            ASSERT_EQ(frameAt(seconds, fps), frame) << fps << " fps";
+            ASSERT_EQ(frameAt(static_cast<double>(frame) / fps, fps), frame) << fps << " fps";
+            ASSERT_EQ(frameAt(static_cast<double>(frame) / fps + 0.1 / fps, fps), frame + 1) << fps << " fps";
+        }
+    }
+    // Times written in decimals land on their frame, not the one after.
+    const struct {
+        double seconds;
+        int fps;
+        long frame;
+    } decimals[] = {{7.2, 30, 216}, {0.1, 30, 3}, {33.5, 15, 503}, {170.0, 60, 10200}, {0.0, 1000, 0}, {7.01, 30, 211}};
+    for (const auto& d : decimals) EXPECT_EQ(frameAt(d.seconds, d.fps), d.frame) << d.seconds << " s at " << d.fps;
 }
 
 TEST(Clock, FirstReadingIsZeroWhateverTheWallClockSays)
@@ -113,7 +155,7 @@ TEST_F(Timeline, InitStartsTheClockAtZero)
 
 TEST_F(Timeline, FirstFrameTakesEntryZeroAndEachFrameOneEntry)
 {
-    frameAt(0.016);
+    playFrameAt(0.016);
     EXPECT_EQ(eventIndex, 1);
     EXPECT_EQ(eventFunc, fadeIn);
     EXPECT_EQ(eventLength, 0.0f);
@@ -121,33 +163,33 @@ TEST_F(Timeline, FirstFrameTakesEntryZeroAndEachFrameOneEntry)
     EXPECT_EQ(timer_current, 16);
     EXPECT_FLOAT_EQ(timer_delta, 0.016f);
 
-    frameAt(0.032);
+    playFrameAt(0.032);
     EXPECT_EQ(eventFunc, volumes_render);
     EXPECT_EQ(eventIndex, 2);
     EXPECT_EQ(eventLength, 7.0f);
 
-    frameAt(6.999);
+    playFrameAt(6.999);
     EXPECT_EQ(eventIndex, 2);
     EXPECT_EQ(swaps(), 3);
 }
 
 TEST_F(Timeline, StallTakesDueEntriesOneFrameEach)
 {
-    frameAt(0.0);
-    frameAt(0.02);
-    frameAt(5.0);
+    playFrameAt(0.0);
+    playFrameAt(0.02);
+    playFrameAt(5.0);
     ASSERT_EQ(eventFunc, volumes_render);
-    frameAt(8.0);  // a 3-second stall crossing 7.0
+    playFrameAt(8.0);  // a 3-second stall crossing 7.0
     EXPECT_EQ(eventFunc, fadeStrobo);
     EXPECT_EQ(eventStart, 7.0f);
     EXPECT_EQ(eventLength, 0.0f);
     EXPECT_FLOAT_EQ(timer_delta, 3.0f);
-    frameAt(8.02);
+    playFrameAt(8.02);
     EXPECT_EQ(eventFunc, volumes_render);
     EXPECT_EQ(eventStart, 7.0f);
     EXPECT_EQ(eventEnd, 10.5f);
     EXPECT_EQ(eventLength, 3.5f);
-    frameAt(8.04);
+    playFrameAt(8.04);
     EXPECT_EQ(eventIndex, 4);
 }
 
@@ -155,7 +197,7 @@ TEST_F(Timeline, AfterTheEndNothingIsDrawnOrSwapped)
 {
     int frames = 0;
     while (eventIndex < eventCount) {
-        frameAt(171.0 + frames * 0.01);
+        playFrameAt(171.0 + frames * 0.01);
         ASSERT_LT(++frames, 1000);
     }
     EXPECT_EQ(frames, eventCount);  // one entry per frame, even after a long stall
@@ -164,7 +206,7 @@ TEST_F(Timeline, AfterTheEndNothingIsDrawnOrSwapped)
 
     // Mark the back buffer; frames after the end leave it alone.
     SR::clear(0.0f, 1.0f, 0.0f, 1.0f);
-    for (int i = 0; i < 100; i++) frameAt(172.0 + i);
+    for (int i = 0; i < 100; i++) playFrameAt(172.0 + i);
     EXPECT_EQ(eventIndex, eventCount);
     EXPECT_EQ(swaps(), eventCount - 1);
     EXPECT_EQ(timer_current, 271000);

@@ -43,10 +43,16 @@ void ShowTest::TearDown()
     frameSwap = glutSwapBuffers;
 }
 
-void ShowTest::frameAt(double seconds)
+void ShowTest::playFrameAt(double seconds)
 {
     fakeMicros = std::llround(seconds * 1e6);
     demo_loop();
+}
+
+void ShowTest::passOverFrameAt(double seconds)
+{
+    fakeMicros = std::llround(seconds * 1e6);
+    demo_skip();
 }
 
 int ShowTest::swaps() const

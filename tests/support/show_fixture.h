@@ -8,7 +8,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // One frame of the frame loop at `seconds` of virtual time.
-    void frameAt(double seconds);
+    void playFrameAt(double seconds);
+    // The same frame passed over without drawing (demo_skip).
+    void passOverFrameAt(double seconds);
     // Buffer swaps since SetUp.
     int swaps() const;
 };

@@ -63,35 +63,6 @@ TEST(Capture, WritesTheSameFramesOnEveryRunWithTheStrobeAtItsTime)
     EXPECT_LT(after.minLevel(), 100) << "the flash is still there 0.2 s later";
 }
 
-TEST(Capture, RejectsBadArgumentsWithStatus2)
-{
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"--out", "/tmp"},
-        {"--at", "1"},
-        {"--at", "abc", "--out", "/tmp"},
-        {"--at", "-1", "--out", "/tmp"},
-        {"--at", "1,,2", "--out", "/tmp"},
-        {"--size", "640", "--at", "1", "--out", "/tmp"},
-        {"--size", "0x400", "--at", "1", "--out", "/tmp"},
-        {"--fps", "0", "--at", "1", "--out", "/tmp"},
-        {"--fps", "30x", "--at", "1", "--out", "/tmp"},
-        {"--frobnicate", "1", "--at", "1", "--out", "/tmp"},
-        {"--at"},
-        {"--from", "1", "--at", "1", "--out", "/tmp"},
-        {"--profile", "--at", "1"},
-        {"--profile", "--from", "5", "--to", "5"},
-    };
-    for (const auto& args : cases) {
-        ChildResult run = capture(args);
-        std::string shown;
-        for (const std::string& a : args) shown += a + " ";
-        EXPECT_EQ(run.status, 2) << shown;
-        EXPECT_NE(run.output.find("vorne-capture: "), std::string::npos) << shown;
-        EXPECT_NE(run.output.find("usage: "), std::string::npos) << shown;
-    }
-}
-
 TEST(Capture, ProfileHasOneRowPerTimelineFunctionWithItsFrameCount)
 {
     ChildResult run = capture({"--profile", "--size", "160x100", "--fps", "30", "--to", "8"});

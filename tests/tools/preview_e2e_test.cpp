@@ -3,6 +3,7 @@
 // music follows every seek, pause and loop, pausing stops picture and
 // sound, and Escape quits.
 #include "core/sound_fixture.h"
+#include "core/timeline.h"
 #include "support/demo_process.h"
 #include "support/files.h"
 
@@ -72,7 +73,7 @@ double psnr(const Picture& a, const Picture& b)
 // at or after it, as vorne-capture renders it.
 std::string shownTime(double seconds, int fps)
 {
-    long frame = static_cast<long>(std::ceil(seconds * fps - 1e-6));
+    long frame = frameAt(seconds, fps);
     char text[32];
     std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(frame) / fps);
     return text;

@@ -45,23 +45,6 @@ int lit(const std::vector<uint8_t>& rgb)
     return n;
 }
 
-// Every value the show carries, bit for bit (the records hold floats and
-// pointers only, so their bytes are their values).
-std::string bytesOf(const ShowState& s)
-{
-    std::string b;
-    auto add = [&b](const auto& v) { b.append(reinterpret_cast<const char*>(&v), sizeof v); };
-    add(s.eventIndex), add(s.eventFunc), add(s.eventStart), add(s.eventEnd), add(s.eventLength);
-    add(s.timerCurrent), add(s.timerLast), add(s.timerFloat), add(s.timerDelta);
-    add(s.fade.start), add(s.fade.end), add(s.fade.length), add(s.fade.timer), add(s.fade.color);
-    for (const Metaballs::Ball& ball : s.metaballs.balls)
-        add(ball.position), add(ball.velocity), add(ball.target), add(ball.timeLeft), add(ball.strength);
-    add(s.stripes.timer);
-    add(s.planes.plane_pos), add(s.planes.timer), add(s.planes.material);
-    add(s.randomDraws);
-    return b;
-}
-
 struct Moment {
     double seconds;
     const char* entry;  // the timeline function current after the frame
@@ -90,10 +73,10 @@ TEST(PreviewPlayer, ASeekAnywhereShowsWhatPlayingFromTheStartShows)
     preview::open(fps);
 
     std::map<long, std::vector<uint8_t>> pictures;  // of the frames at and after each moment
-    std::map<long, std::string> states;
+    std::map<long, ShowState> states;
     for (const Moment& m : moments)
         for (long f : {preview::frameAt(m.seconds), preview::frameAt(m.seconds) + 1}) pictures[f], states[f];
-    const long end = preview::endFrame();
+    const long end = preview::finalEntryFrame();
     pictures[end - 1];
     preview::seek(0);
     for (long f = 1; f <= end; f++) {
@@ -105,7 +88,7 @@ TEST(PreviewPlayer, ASeekAnywhereShowsWhatPlayingFromTheStartShows)
         if (preview::secondsOf(f) < 165) {  // then the show fades to black
             EXPECT_GT(lit(pictures[f]), 0) << "frame " << f << " shows nothing";
         }
-        states[f] = bytesOf(saveShow());
+        states[f] = saveShow();
     }
     // The picture left after the end is that of the last frame drawn.
     pictures[end] = pictures[end - 1];
@@ -120,11 +103,11 @@ TEST(PreviewPlayer, ASeekAnywhereShowsWhatPlayingFromTheStartShows)
         preview::seek(k);
         ASSERT_EQ(preview::status().frame, k);
         EXPECT_STREQ(preview::status().entry, m.entry) << m.seconds << " s";
-        EXPECT_EQ(bytesOf(saveShow()), states[k]) << "state after a seek to " << m.seconds << " s";
+        EXPECT_TRUE(saveShow() == states[k]) << "state after a seek to " << m.seconds << " s";
         EXPECT_TRUE(takePicture() == pictures[k]) << "picture after a seek to " << m.seconds << " s";
         if (k == end) continue;
         preview::step();
-        EXPECT_EQ(bytesOf(saveShow()), states[k + 1]) << "state one frame after " << m.seconds << " s";
+        EXPECT_TRUE(saveShow() == states[k + 1]) << "state one frame after " << m.seconds << " s";
         EXPECT_TRUE(takePicture() == pictures[k + 1]) << "picture one frame after " << m.seconds << " s";
     }
 }

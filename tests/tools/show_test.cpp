@@ -4,6 +4,7 @@
 // nothing more is drawn.
 #include "core/fade.h"
 #include "core/show.h"
+#include "core/timeline.h"
 #include "support/child.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,7 +34,7 @@ std::vector<EntryFrames> entryFrames()
 {
     std::vector<long> taken(eventCount);
     for (int i = 0; i < eventCount; i++) {
-        long due = static_cast<long>(std::ceil(eventList[i].time * fps - 1e-6));
+        long due = frameAt(eventList[i].time, fps);
         taken[i] = i == 0 ? due : std::max(due, taken[i - 1] + 1);
     }
     std::vector<EntryFrames> frames;

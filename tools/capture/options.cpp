@@ -1,9 +1,9 @@
 #include "capture/options.h"
 
 #include "core/show.h"
+#include "core/timeline.h"
+#include "options/option_values.h"
 
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,61 +13,10 @@ const char* usage =
     "                     [--from SECONDS] [--to SECONDS] [--raw-frames FILE]\n"
     "       vorne-capture --profile [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n";
 
-void usageError(const std::string& message)
-{
-    std::fprintf(stderr, "vorne-capture: %s\n%s", message.c_str(), usage);
-    std::exit(2);
-}
-
-void fatal(const std::string& message)
-{
-    std::fprintf(stderr, "vorne-capture: %s\n", message.c_str());
-    std::exit(2);
-}
-
 namespace {
 
+const OptionValues values("vorne-capture", usage);
 const double latestTime = 999;  // seconds: the show ends at 170, stills after it are allowed
-
-long parseInt(const std::string& text, long lo, long hi, const char* what)
-{
-    char* end = nullptr;
-    errno = 0;
-    long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || value < lo || value > hi)
-        usageError(std::string("bad ") + what + " '" + text + "' (expected " +
-                   std::to_string(lo) + " to " + std::to_string(hi) + ")");
-    return value;
-}
-
-double parseSeconds(const std::string& text)
-{
-    char* end = nullptr;
-    double t = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(t) || t < 0 || t > latestTime)
-        usageError("bad time '" + text + "' (expected seconds from 0 to 999)");
-    return t;
-}
-
-void parseSize(const std::string& text, Options& options)
-{
-    size_t x = text.find('x');
-    if (x == std::string::npos) usageError("bad size '" + text + "' (expected WxH, e.g. 640x400)");
-    options.width = parseInt(text.substr(0, x), 16, 8192, "width");
-    options.height = parseInt(text.substr(x + 1), 16, 8192, "height");
-}
-
-void parseTimes(const std::string& text, Options& options)
-{
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t comma = text.find(',', start);
-        options.times.push_back(parseSeconds(
-            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-}
 
 void applyPreset(const std::string& name, Options& options)
 {
@@ -104,6 +53,27 @@ void checkRange(const Options& options)
 
 }  // namespace
 
+void usageError(const std::string& message)
+{
+    values.usageError(message);
+}
+
+void fatal(const std::string& message)
+{
+    std::fprintf(stderr, "vorne-capture: %s\n", message.c_str());
+    std::exit(2);
+}
+
+long rangeStart(const Options& options)
+{
+    return frameAt(options.from, options.fps);
+}
+
+long rangeEnd(const Options& options)
+{
+    return frameAt(options.to < 0 ? showLength : options.to, options.fps);
+}
+
 Options parseArguments(int argc, char** argv)
 {
     Options options;
@@ -123,19 +93,22 @@ Options parseArguments(int argc, char** argv)
         if (i + 1 >= argc) usageError("missing value after '" + arg + "'");
         std::string value = argv[++i];
         if (arg == "--size") {
-            parseSize(value, options);
+            values.size(value, options.width, options.height);
             sizeGiven = true, sizeW = options.width, sizeH = options.height;
         } else if (arg == "--fps") {
-            fps = parseInt(value, 1, 1000, "frame rate");
+            fps = values.integer(value, 1, 1000, "frame rate");
             fpsGiven = true;
-        } else if (arg == "--at") parseTimes(value, options);
+        } else if (arg == "--at") {
+            const std::vector<double> times = values.secondsList(value, latestTime);
+            options.times.insert(options.times.end(), times.begin(), times.end());
+        }
         else if (arg == "--out") options.out = value;
         else if (arg == "--sheet") options.sheet = value;
         else if (arg == "--video") options.video = value;
         else if (arg == "--raw-frames") options.rawCopy = value;
         else if (arg == "--preset") preset = value, presetGiven = true;
-        else if (arg == "--from") options.from = parseSeconds(value), rangeGiven = true;
-        else if (arg == "--to") options.to = parseSeconds(value), rangeGiven = true;
+        else if (arg == "--from") options.from = values.seconds(value, latestTime), rangeGiven = true;
+        else if (arg == "--to") options.to = values.seconds(value, latestTime), rangeGiven = true;
         else usageError("unknown option '" + arg + "'");
     }
     if (!options.video.empty() && profile) usageError("--video and --profile are separate runs");

@@ -8,8 +8,8 @@ enum class Mode { Stills, Video, Profile };
 
 struct Options {
     Mode mode = Mode::Stills;
-    int width = 640;             // pixels, 16..8192
-    int height = 400;            // pixels, 16..8192
+    int width = 640;             // pixels, smallestSide..largestSide
+    int height = 400;            // pixels, smallestSide..largestSide
     int fps = 30;                // frames per second of show time, 1..1000
     std::vector<double> times;   // stills: seconds, as requested
     std::string out;             // stills: directory
@@ -31,3 +31,9 @@ Options parseArguments(int argc, char** argv);
 [[noreturn]] void usageError(const std::string& message);
 // Prints "vorne-capture: MESSAGE" on standard error and exits with status 2.
 [[noreturn]] void fatal(const std::string& message);
+
+// The frames a video or a profile covers: from the first at or after --from
+// up to, not including, the first at or after --to (the show's end if not
+// given).
+long rangeStart(const Options& options);
+long rangeEnd(const Options& options);

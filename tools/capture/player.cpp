@@ -6,8 +6,6 @@
 
 #include <GL/freeglut.h>
 
-#include <cmath>
-
 namespace {
 
 struct Player {
@@ -26,7 +24,7 @@ void readVirtualClock(long& seconds, long& microseconds)
 
 void swapWithHooks()
 {
-    if (player.hooks.beforeSwap) player.hooks.beforeSwap();
+    if (player.hooks.beforeSwap) player.hooks.beforeSwap(player.hooks.context);
     player.swapped = true;
     if (player.hooks.show) glutSwapBuffers();
 }
@@ -67,9 +65,4 @@ void readBackRgba(unsigned char* rgba)
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, player.width, player.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-}
-
-long frameAt(double seconds, int fps)
-{
-    return static_cast<long>(std::ceil(seconds * fps - 1e-6));
 }

@@ -7,11 +7,12 @@
 // sound. Every run of the same frames draws the same pixels.
 void openShow(int width, int height, int fps);
 
-// Hooks around one frame: `beforeSwap` runs when the frame has been drawn,
-// just before the buffers are swapped (not at all in frames that draw
-// nothing).
+// Hooks around one frame: `beforeSwap` runs with `context` when the frame
+// has been drawn, just before the buffers are swapped (not at all in frames
+// that draw nothing).
 struct FrameHooks {
-    void (*beforeSwap)() = nullptr;
+    void (*beforeSwap)(void* context) = nullptr;
+    void* context = nullptr;  // what beforeSwap works on: a read-back target, a record of times
     // False: the frame is drawn but not shown. It stays in the back buffer,
     // which is what the window's swap leaves there too, so the next frame
     // (a fade trigger draws over the previous picture) sees the same pixels.
@@ -31,6 +32,3 @@ void readPixels(bool front, unsigned char* rgb);
 // order in which the driver keeps the window's pixels, so it copies them
 // without converting. Waits until the frame has been drawn.
 void readBackRgba(unsigned char* rgba);
-
-// The first frame at or after `seconds` of show time.
-long frameAt(double seconds, int fps);

@@ -1,12 +1,11 @@
 #include "capture/profile.h"
 
+#include "capture/costs.h"
 #include "capture/player.h"
 #include "capture/progress.h"
 #include "base/gl.h"
 #include "core/show.h"
 #include "core/timeline.h"
-
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,13 +13,6 @@
 #include <vector>
 
 namespace {
-
-double secondsOf(clockid_t clock)
-{
-    timespec t;
-    clock_gettime(clock, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
 
 struct Samples {
     std::vector<double> cpu;    // ms
@@ -36,13 +28,14 @@ struct Profile {
 Profile profile;
 
 // Runs just before the swap: the GL calls of the frame have been issued.
-void measureBeforeSwap()
+void measureBeforeSwap(void* context)
 {
-    profile.cpuMs = (secondsOf(CLOCK_THREAD_CPUTIME_ID) - profile.frameStartCpu) * 1000;
+    Profile& p = *static_cast<Profile*>(context);
+    p.cpuMs = (clockSeconds(CLOCK_THREAD_CPUTIME_ID) - p.frameStartCpu) * 1000;
     glFinish();
-    double now = secondsOf(CLOCK_MONOTONIC);
-    profile.frameMs = (now - profile.frameStartWall) * 1000;
-    if (profile.firstFrameMs < 0) profile.firstFrameMs = (now - profile.programStart) * 1000;
+    double now = clockSeconds(CLOCK_MONOTONIC);
+    p.frameMs = (now - p.frameStartWall) * 1000;
+    if (p.firstFrameMs < 0) p.firstFrameMs = (now - p.programStart) * 1000;
 }
 
 double percentile(std::vector<double> values, double p)
@@ -72,7 +65,7 @@ void printTable(const std::map<void (*)(), Samples>& samples)
 
 }  // namespace
 
-void markProgramStart() { profile.programStart = secondsOf(CLOCK_MONOTONIC); }
+void markProgramStart() { profile.programStart = clockSeconds(CLOCK_MONOTONIC); }
 
 void runProfile(long first, long end, int width, int height, int fps)
 {
@@ -80,10 +73,11 @@ void runProfile(long first, long end, int width, int height, int fps)
     std::map<void (*)(), Samples> samples;
     FrameHooks hooks;
     hooks.beforeSwap = measureBeforeSwap;
+    hooks.context = &profile;
     startProgress(end);
     for (long frame = 0; frame < end; frame++) {
-        profile.frameStartWall = secondsOf(CLOCK_MONOTONIC);
-        profile.frameStartCpu = secondsOf(CLOCK_THREAD_CPUTIME_ID);
+        profile.frameStartWall = clockSeconds(CLOCK_MONOTONIC);
+        profile.frameStartCpu = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
         bool drawn = playFrame(frame, hooks);
         if (drawn && frame >= first) {
             Samples& s = samples[eventFunc];

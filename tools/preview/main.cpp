@@ -6,6 +6,7 @@
 #include "base/gl.h"
 #include "core/show.h"
 #include "core/startup.h"
+#include "options/option_values.h"
 #include "preview/overlay.h"
 #include "preview/player.h"
 
@@ -13,8 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,44 +29,12 @@ const char* usage =
 struct Options {
     double at = 0;        // seconds, 0..showLength
     int fps = 60;         // frames per second of show time, 1..1000
-    int width = 0;        // pixels, 16..8192; 0: as the size options say
+    int width = 0;        // pixels, smallestSide..largestSide; 0: as the size options say
     int height = 0;
     bool paused = false;  // start paused
 };
 
-[[noreturn]] void usageError(const std::string& message)
-{
-    std::fprintf(stderr, "vorne-preview: %s\n%s", message.c_str(), usage);
-    std::exit(2);
-}
-
-long parseInt(const std::string& text, long lo, long hi, const char* what)
-{
-    char* end = nullptr;
-    errno = 0;
-    long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || value < lo || value > hi)
-        usageError(std::string("bad ") + what + " '" + text + "' (expected " + std::to_string(lo) + " to " +
-                   std::to_string(hi) + ")");
-    return value;
-}
-
-double parseSeconds(const std::string& text)
-{
-    char* end = nullptr;
-    double t = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(t) || t < 0 || t > showLength)
-        usageError("bad time '" + text + "' (expected seconds from 0 to 170)");
-    return t;
-}
-
-void parseSize(const std::string& text, Options& options)
-{
-    size_t x = text.find('x');
-    if (x == std::string::npos) usageError("bad size '" + text + "' (expected WxH, e.g. 640x400)");
-    options.width = parseInt(text.substr(0, x), 16, 8192, "width");
-    options.height = parseInt(text.substr(x + 1), 16, 8192, "height");
-}
+const OptionValues values("vorne-preview", usage);
 
 // The preview's own options start with "--"; the rest go to the demo's
 // option reader, which ignores what it does not know.
@@ -78,14 +45,14 @@ Options parseArguments(int argc, char** argv, std::vector<char*>& demoArgs)
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) usageError(arg + " needs a value");
+            if (i + 1 >= argc) values.usageError(arg + " needs a value");
             return argv[++i];
         };
-        if (arg == "--at") options.at = parseSeconds(value());
-        else if (arg == "--fps") options.fps = parseInt(value(), 1, 1000, "frame rate");
-        else if (arg == "--size") parseSize(value(), options);
+        if (arg == "--at") options.at = values.seconds(value(), showLength);
+        else if (arg == "--fps") options.fps = values.integer(value(), 1, 1000, "frame rate");
+        else if (arg == "--size") values.size(value(), options.width, options.height);
         else if (arg == "--paused") options.paused = true;
-        else if (arg.rfind("--", 0) == 0) usageError("unknown option '" + arg + "'");
+        else if (arg.rfind("--", 0) == 0) values.usageError("unknown option '" + arg + "'");
         else demoArgs.push_back(argv[i]);
     }
     return options;

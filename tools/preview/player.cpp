@@ -102,7 +102,8 @@ bool onlyArmsAFade(long frame)
     const auto player0 = player;
     passOver(frame - 1);
     passOver(frame);
-    const bool trigger = eventFunc && eventStepFunction(eventFunc) == eventFunc;
+    const TimelineFunction* current = timelineFunction(eventFunc);
+    const bool trigger = current && current->kind == FunctionKind::FadeTrigger;
     restoreShow(saved);
     player = player0;
     return trigger;
@@ -116,8 +117,8 @@ bool onlyArmsAFade(long frame)
 // the last drawn picture stays, so that one is drawn.
 void replayTo(long frame)
 {
-    frame = std::clamp(frame, 0L, endFrame());
-    const long picture = std::min(frame, endFrame() - 1);
+    frame = std::clamp(frame, 0L, finalEntryFrame());
+    const long picture = std::min(frame, finalEntryFrame() - 1);
     if (player.played != picture - 1 || !player.drewPlayed) {
         passOverTo(picture - 2);
         if (picture == 0)
@@ -181,7 +182,7 @@ void open(int fps)
 
 long frameAt(double seconds)
 {
-    return static_cast<long>(std::ceil(seconds * player.fps - 1e-6));
+    return ::frameAt(seconds, player.fps);
 }
 
 double secondsOf(long frame)
@@ -189,7 +190,7 @@ double secondsOf(long frame)
     return static_cast<double>(frame) / player.fps;
 }
 
-long endFrame()
+long finalEntryFrame()
 {
     return frameAt(showLength);
 }
@@ -252,8 +253,8 @@ double tick()
         report("loop back to %.3f s, %s\n", secondsOf(player.shown), musicText());
         return 0;
     }
-    if (due >= endFrame()) {
-        replayTo(endFrame());
+    if (due >= finalEntryFrame()) {
+        replayTo(finalEntryFrame());
         report("end of the show\n");
         setPaused(true);
         return 0;

@@ -10,7 +10,7 @@
 
 namespace preview {
 
-// Frames drawn while paused or seeking, and why the player reports a line.
+// Where the player stands and how it plays, for the overlay and the keys.
 struct Status {
     long frame = 0;        // the frame on screen
     double seconds = 0;    // its show time
@@ -26,14 +26,14 @@ struct Status {
 // state must exist.
 void open(int fps);
 
-// Frame numbers and show time: the first frame at or after `seconds`, and a
-// frame's time.
+// Frame numbers and show time on the player's step: the first frame at or
+// after `seconds` (the timeline's frameAt), and a frame's time.
 long frameAt(double seconds);
 double secondsOf(long frame);
 // The frame that takes the final entry: nothing is drawn from it on.
-long endFrame();
+long finalEntryFrame();
 
-// Shows frame `frame` (clamped to 0..endFrame): the picture vorne-capture
+// Shows frame `frame` (clamped to 0..finalEntryFrame): the picture vorne-capture
 // renders for it, and the state that playing from 0 reaches. The music
 // moves to its time; playing goes on from there.
 void seek(long frame);

@@ -13,11 +13,7 @@
 #include "core/show.h"
 #include "core/startup.h"
 #include "core/timeline.h"
-#include "scenes/interference.h"
-#include "scenes/metaballs.h"
-#include "scenes/planes.h"
-#include "scenes/stripes.h"
-#include "scenes/volumes.h"
+#include "options/option_values.h"
 
 #include <GL/freeglut.h>
 #include <malloc.h>
@@ -27,60 +23,40 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Options {
-    int width = 160;
-    int height = 100;
-    int fps = 30;
-    double until = 230.0;                 // seconds of virtual time to play
-    std::vector<double> at = {60.0, 230.0};  // moments to report the heap
-    int passes = 1;                       // the show played again from time zero
-};
+const char* usage = "usage: vorne-soak [--size WxH] [--fps N] [--until SECONDS] [--at SECONDS,...] [--passes N]\n";
+const OptionValues values("vorne-soak", usage);
+const double latestTime = 9999;  // seconds of virtual time
 
-[[noreturn]] void usageError(const char* what)
-{
-    std::fprintf(stderr,
-                 "vorne-soak: %s\nusage: vorne-soak [--size WxH] [--fps N] [--until SECONDS] "
-                 "[--at SECONDS,...] [--passes N]\n",
-                 what);
-    std::exit(2);
-}
+struct Options {
+    int width = 160;                         // pixels, smallestSide..largestSide
+    int height = 100;
+    int fps = 30;                            // frames per second of virtual time, 1..1000
+    double until = 230.0;                    // seconds of virtual time to play, 0..latestTime
+    std::vector<double> at = {60.0, 230.0};  // moments to report the heap
+    int passes = 1;                          // the show played again from time zero, 1..100
+};
 
 Options parseArguments(int argc, char** argv)
 {
     Options o;
     for (int i = 1; i < argc; i++) {
-        if (i + 1 >= argc) usageError("missing value");
-        std::string arg = argv[i], value = argv[++i];
-        if (arg == "--size") {
-            if (std::sscanf(value.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width < 16 ||
-                o.height < 16 || o.width > 4096 || o.height > 4096)
-                usageError("bad size");
-        } else if (arg == "--fps") {
-            o.fps = std::atoi(value.c_str());
-            if (o.fps < 1 || o.fps > 1000) usageError("bad frame rate");
-        } else if (arg == "--until") {
-            o.until = std::atof(value.c_str());
-            if (!(o.until > 0 && o.until < 10000)) usageError("bad end time");
-        } else if (arg == "--passes") {
-            o.passes = std::atoi(value.c_str());
-            if (o.passes < 1 || o.passes > 100) usageError("bad number of passes");
-        } else if (arg == "--at") {
-            o.at.clear();
-            for (char* item = std::strtok(value.data(), ","); item; item = std::strtok(nullptr, ","))
-                o.at.push_back(std::atof(item));
-        } else {
-            usageError("unknown option");
-        }
+        std::string arg = argv[i];
+        if (i + 1 >= argc) values.usageError("missing value after '" + arg + "'");
+        std::string value = argv[++i];
+        if (arg == "--size") values.size(value, o.width, o.height);
+        else if (arg == "--fps") o.fps = values.integer(value, 1, 1000, "frame rate");
+        else if (arg == "--until") o.until = values.seconds(value, latestTime);
+        else if (arg == "--passes") o.passes = values.integer(value, 1, 100, "number of passes");
+        else if (arg == "--at") o.at = values.secondsList(value, latestTime);
+        else values.usageError("unknown option '" + arg + "'");
     }
     return o;
 }
@@ -102,16 +78,11 @@ void readVirtualClock(long& seconds, long& microseconds)
     fixedStepReading(virtualFrame, virtualFps, seconds, microseconds);
 }
 
+// The name of a scene's render function; null for a fade trigger.
 const char* sceneName(void (*f)())
 {
-    static const std::map<void (*)(), const char*> names = {
-        {volumes_render, "volumes_render"},         {meta_render, "meta_render"},
-        {meta_blur, "meta_blur"},                   {inter_water_render, "inter_water_render"},
-        {inter_tunnel_render, "inter_tunnel_render"}, {nelk_render, "nelk_render"},
-        {nelk_blur, "nelk_blur"},                   {alpha_render, "alpha_render"},
-        {alpha_render2, "alpha_render2"}};
-    auto found = names.find(f);
-    return found == names.end() ? nullptr : found->second;
+    const TimelineFunction* declared = timelineFunction(f);
+    return declared && declared->kind == FunctionKind::SceneRender ? declared->name : nullptr;
 }
 
 // A scene period is measured from the heap after its first few frames, so
@@ -149,7 +120,7 @@ void playPass(const Options& o, int pass)
         long long change = periodFrames > settleFrames ? (long long)previous - (long long)periodStart : 0;
         (s.periods++ == 0 ? s.first : s.later) += change;
     };
-    long last = std::lround(o.until * o.fps);
+    const long last = frameAt(o.until, o.fps);
     for (virtualFrame = 0; virtualFrame <= last; virtualFrame++) {
         int entry = eventIndex;
         demo_loop();
@@ -166,7 +137,7 @@ void playPass(const Options& o, int pass)
         }
         previous = heap;
         for (double t : o.at)
-            if (virtualFrame == std::lround(t * o.fps))
+            if (virtualFrame == frameAt(t, o.fps))
                 std::printf("pass %d: heap in use at %.1f s: %zu bytes\n", pass, t, heap);
         glutMainLoopEvent();
     }

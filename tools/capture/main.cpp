@@ -1,0 +1,33 @@
+// vorne-capture: plays the show offline against a virtual clock at a fixed
+// frame rate. It writes the frames at requested times as PNG files (with a
+// contact sheet of them), exports the show with its music as an MP4 video,
+// or prints a profile of the frame times per timeline function. Every run
+// gives the same frames.
+#include "capture/options.h"
+#include "capture/profile.h"
+#include "capture/stills.h"
+#include "capture/video.h"
+#include "core/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    markProgramStart();
+    // Standard output goes out line by line even into a pipe or a file, so
+    // the loading report and the written files keep their places among the
+    // progress lines on standard error.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    const Options options = parseArguments(argc, argv);
+    std::atexit(shutdown);
+    initialize();
+    switch (options.mode) {
+    case Mode::Stills: return runStills(options);
+    case Mode::Video: return runVideo(options);
+    case Mode::Profile:
+        runProfile(rangeStart(options), rangeEnd(options), options.width, options.height, options.fps);
+        return 0;
+    }
+    return 0;
+}

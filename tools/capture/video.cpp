@@ -1,0 +1,93 @@
+#include "capture/video.h"
+
+#include "base/gl.h"
+#include "capture/costs.h"
+#include "capture/encoder.h"
+#include "capture/player.h"
+#include "capture/progress.h"
+#include "capture/soundtrack.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The sound track of frames first..end-1: sample 0 is show time 0.
+std::vector<float> soundtrackFor(long first, long end, int fps)
+{
+    long from = first * soundtrackRate / fps;
+    long to = end * soundtrackRate / fps;
+    std::vector<float> audio;
+    std::string error;
+    if (!renderSoundtrack("data/music.xm", from, to - from, audio, error)) fatal(error);
+    return audio;
+}
+
+// Plays an exported frame and reads it into `rgba`, timing each part.
+void playAndReadBack(long frame, unsigned char* rgba, ExportCosts& costs)
+{
+    // Not shown: drawn or not, the frame leaves its picture in the back
+    // buffer (after the show's end a frame draws nothing and the last
+    // picture stays), and a swap would only copy it to the window.
+    FrameHooks unshown;
+    unshown.show = false;
+    double started = clockSeconds(CLOCK_MONOTONIC);
+    playFrame(frame, unshown);
+    double drawn = clockSeconds(CLOCK_MONOTONIC);
+    glFinish();
+    double rasterised = clockSeconds(CLOCK_MONOTONIC), cpu = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
+    readBackRgba(rgba);
+    costs.readBackCpu += clockSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
+    double read = clockSeconds(CLOCK_MONOTONIC);
+    costs.drawing += drawn - started;
+    costs.rasterising += rasterised - drawn;
+    costs.readingBack += read - rasterised;
+}
+
+}  // namespace
+
+int runVideo(const Options& options)
+{
+    auto started = std::chrono::steady_clock::now();
+    if (findInPath("ffmpeg").empty()) fatal("ffmpeg not found in PATH (on Debian: apt-get install ffmpeg)");
+    long first = rangeStart(options), end = rangeEnd(options);
+    EncoderSettings settings;
+    settings.output = options.video;
+    settings.width = options.width, settings.height = options.height, settings.fps = options.fps;
+    settings.audio = soundtrackFor(first, end, options.fps);
+    settings.rawCopy = options.rawCopy;
+    std::string error;
+    if (!startEncoder(std::move(settings), error)) fatal(error);
+
+    openShow(options.width, options.height, options.fps);
+    ExportCosts costs;
+    startProgress(end);
+    for (long frame = 0; frame < end; frame++) {
+        if (frame < first) {
+            playFrame(frame);  // scenes carry state from frame to frame
+        } else {
+            if (costs.preparingCpu < 0) costs.preparingCpu = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+            unsigned char* buffer = nextFrameBuffer();
+            if (!buffer) break;  // the encoder failed: finishing reports it
+            playAndReadBack(frame, buffer, costs);
+            queueFrame();
+        }
+        reportProgress(frame + 1);
+    }
+    endProgress();
+    if (!finishEncoder(error)) fatal(error);
+
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    double length = static_cast<double>(end - first) / options.fps;
+    struct stat info {};
+    stat(options.video.c_str(), &info);
+    std::printf("wrote %s: %ldx%d at %d fps, %.2f s, %.1f MB, in %.1f s (%.2f of real time)\n",
+                options.video.c_str(), static_cast<long>(options.width), options.height, options.fps,
+                length, info.st_size / 1e6, seconds, seconds / length);
+    printCosts(seconds, costs);
+    return 0;
+}
