@@ -12,6 +12,10 @@
 struct Event {
     float time;        // start time, seconds since the clock's origin
     void (*func)();    // run every frame while current; null ends the show
+    // What is on screen from this entry on, for chapters ("Water"): set on
+    // every scene render that differs from the one before it, null on all
+    // other entries.
+    const char* chapter = nullptr;
 };
 
 constexpr int eventCount = 76;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 int eventIndex = 0;
 void (*eventFunc)() = nullptr;
@@ -39,15 +40,25 @@ struct Clock {
 };
 Clock showClock;
 
-// True once the final entry (the one without a function) has been taken.
-bool timelineEnded()
+// Whether entry `index`, the next to take, is due at `seconds`: never once
+// the final entry (the one without a function) has been taken.
+bool entryDue(int index, float seconds)
 {
-    return eventIndex > 0 && eventList[eventIndex - 1].func == nullptr;
+    const bool ended = index > 0 && eventList[index - 1].func == nullptr;
+    return !ended && seconds >= eventList[index].time;
+}
+
+// Milliseconds from one clock reading to another, truncated.
+int millisecondsBetween(long originSeconds, long originMicroseconds, long seconds, long microseconds)
+{
+    double now = seconds * 1000.0 + microseconds / 1000.0;
+    double origin = originSeconds * 1000.0 + originMicroseconds / 1000.0;
+    return static_cast<int>(now - origin);
 }
 
 void takeDueEntry()
 {
-    if (timelineEnded() || timer_float < eventList[eventIndex].time) return;
+    if (!entryDue(eventIndex, timer_float)) return;
     const Event& entry = eventList[eventIndex];
     eventFunc = entry.func;
     eventStart = entry.time;
@@ -97,9 +108,25 @@ int currentTime()
         showClock.originSeconds = seconds;
         showClock.originMicroseconds = microseconds;
     }
-    double now = seconds * 1000.0 + microseconds / 1000.0;
-    double origin = showClock.originSeconds * 1000.0 + showClock.originMicroseconds / 1000.0;
-    return static_cast<int>(now - origin);
+    return millisecondsBetween(showClock.originSeconds, showClock.originMicroseconds, seconds, microseconds);
+}
+
+std::vector<ChapterStart> chapterStarts(int fps)
+{
+    std::vector<ChapterStart> starts;
+    long originSeconds, originMicroseconds;
+    fixedStepReading(0, fps, originSeconds, originMicroseconds);
+    int index = 0;
+    for (long frame = 0; index < eventCount; frame++) {
+        long seconds, microseconds;
+        fixedStepReading(frame, fps, seconds, microseconds);
+        // The frame clock's own arithmetic: whole milliseconds, then a float.
+        const float time = millisecondsBetween(originSeconds, originMicroseconds, seconds, microseconds) / 1000.0f;
+        if (!entryDue(index, time)) continue;
+        const Event& entry = eventList[index++];
+        if (entry.chapter) starts.push_back({frame, entry.chapter});
+    }
+    return starts;
 }
 
 void demo_init()

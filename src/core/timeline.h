@@ -3,10 +3,12 @@
 #include "base/frame.h"
 #include "core/show.h"
 
+#include <time.h>
+
+#include <vector>
+
 extern int eventIndex;        // next entry to take, 0..eventCount
 extern void (*eventFunc)();   // function of the current entry, null before the first
-
-#include <time.h>
 
 // Where the clock's readings come from; by default the system's monotonic
 // clock, which setting the time of day does not move. Tests and the offline
@@ -29,6 +31,16 @@ void fixedStepReading(long frame, int fps, long& seconds, long& microseconds);
 // step. A millionth of a frame of slack keeps times written in decimals
 // (7.2 s at 30 fps) on their frame.
 long frameAt(double seconds, int fps);
+
+// Where each chapter of the show begins when it is played on a fixed step
+// of `fps` frames a second: the frame on which its entry is taken, one frame
+// after a fade trigger of the same time, and so the first frame that shows
+// its picture. In the order of the table.
+struct ChapterStart {
+    long frame;        // frame number from the show's start
+    const char* name;  // the entry's chapter name
+};
+std::vector<ChapterStart> chapterStarts(int fps);
 
 // How a finished frame is shown; glutSwapBuffers by default. The offline
 // renderer puts a read-back in front of the swap.

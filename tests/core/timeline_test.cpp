@@ -17,6 +17,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -96,6 +98,66 @@ TEST(FixedStep, FrameAtIsTheInverseOfTheReading)
         long frame;
     } decimals[] = {{7.2, 30, 216}, {0.1, 30, 3}, {33.5, 15, 503}, {170.0, 60, 10200}, {0.0, 1000, 0}, {7.01, 30, 211}};
     for (const auto& d : decimals) EXPECT_EQ(frameAt(d.seconds, d.fps), d.frame) << d.seconds << " s at " << d.fps;
+}
+
+// A chapter begins exactly where the picture changes from one scene render
+// to another, so a new scene's first entry cannot go without one.
+TEST(TimelineTable, EveryChangeOfSceneRenderAndNothingElseNamesAChapter)
+{
+    void (*shown)() = nullptr;  // the scene render on screen
+    int chapters = 0;
+    for (int i = 0; i < eventCount; i++) {
+        const Event& e = eventList[i];
+        const TimelineFunction* declared = timelineFunction(e.func);
+        const bool changes = declared && declared->kind == FunctionKind::SceneRender && e.func != shown;
+        if (changes) {
+            shown = e.func;
+            chapters++;
+            EXPECT_TRUE(e.chapter && *e.chapter) << "entry " << i << " at " << e.time << " s starts no chapter";
+        } else {
+            EXPECT_EQ(e.chapter, nullptr) << "entry " << i << " at " << e.time << " s changes nothing";
+        }
+    }
+    EXPECT_EQ(chapters, 19);
+}
+
+// The frames at which chapters begin are the frames on which the frame loop
+// takes their entries, over the whole show, at frame rates whose frames land
+// on every cue and at one whose frames fall between.
+int playedFrame = 0;
+int playedFps = 30;
+void fixedStepClock(long& seconds, long& microseconds)
+{
+    fixedStepReading(playedFrame, playedFps, seconds, microseconds);
+}
+
+TEST_F(Timeline, ChaptersBeginOnTheFramesThatTakeTheirEntries)
+{
+    for (int fps : {30, 60, 25}) {
+        SCOPED_TRACE(std::to_string(fps) + " fps");
+        playedFps = fps;
+        playedFrame = 0;
+        setTimeSource(fixedStepClock);
+        eventIndex = 0;
+        eventFunc = nullptr;
+        timer_current = timer_last = currentTime();
+        std::vector<ChapterStart> played;
+        for (; eventIndex < eventCount; playedFrame++) {
+            const int before = eventIndex;
+            demo_skip();
+            if (eventIndex != before && eventList[before].chapter)
+                played.push_back({playedFrame, eventList[before].chapter});
+        }
+        const std::vector<ChapterStart> starts = chapterStarts(fps);
+        ASSERT_EQ(starts.size(), played.size());
+        for (size_t i = 0; i < starts.size(); i++) {
+            EXPECT_EQ(starts[i].frame, played[i].frame) << played[i].name;
+            EXPECT_STREQ(starts[i].name, played[i].name);
+        }
+        // A scene after a fade trigger of the same time shows one frame later.
+        EXPECT_EQ(starts[1].frame, frameAt(35.5, fps) + 1);
+        EXPECT_STREQ(starts[1].name, "Metaballs, blurred");
+    }
 }
 
 TEST(Clock, FirstReadingIsZeroWhateverTheWallClockSays)

@@ -1,6 +1,7 @@
 // The video export of vorne-capture, checked from outside as a user would:
 // ffprobe's view of the file, its decoded frames and sound, and what is
 // left on disk when something goes wrong.
+#include "core/timeline.h"
 #include "support/child.h"
 #include "support/files.h"
 
@@ -318,6 +319,87 @@ TEST(VideoExport, DecodedAsTaggedTheColoursAreTheStills)
                         sum[1] / pixels, sum[2] / pixels);
             for (int c = 0; c < 3; c++)
                 EXPECT_LE(std::fabs(sum[c] / pixels), 1.5) << "channel " << "RGB"[c] << " at " << t << " s";
+        }
+    }
+}
+
+struct Chapter {
+    std::string start, end, title;  // seconds as ffprobe prints them
+};
+
+// The chapters ffprobe finds in a file.
+std::vector<Chapter> probeChapters(const std::string& file)
+{
+    std::istringstream lines(commandOutput("ffprobe -v error -show_entries chapter=start_time,end_time:"
+                                           "chapter_tags=title -of default=noprint_wrappers=1 '" + file + "'"));
+    std::vector<Chapter> chapters;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "start_time") chapters.push_back({value, "", ""});
+        else if (key == "end_time" && !chapters.empty()) chapters.back().end = value;
+        else if (key == "TAG:title" && !chapters.empty()) chapters.back().title = value;
+    }
+    return chapters;
+}
+
+std::string seconds(long frame, int fps)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", static_cast<double>(frame) / fps);
+    return text;
+}
+
+// Every export carries a chapter per scene change in its range, from the
+// first frame that shows the scene, named for it; the first chapter begins
+// with the video (also where the range starts on the black frame before the
+// show's first picture), the last ends with it.
+TEST(VideoExport, ChaptersMarkEverySceneChangeOfTheRangeToTheFrame)
+{
+    const int fps = 10;
+    struct Range {
+        const char* from;
+        const char* to;
+        long first, end;  // frames
+        std::vector<std::string> titles;
+    };
+    const std::vector<Range> ranges = {
+        {"0", "170", 0, 1700,
+         {"Light volumes", "Metaballs, blurred", "Water", "Metaballs", "Planes", "Stripes, blurred", "Stripes",
+          "Stripes, blurred", "Stripes", "Stripes, blurred", "Stripes", "Stripes, blurred", "Stripes",
+          "Planes in white", "Metaballs, blurred", "Water", "Metaballs", "Tunnel", "Finale"}},
+        {"100", "140", 1000, 1400, {"Stripes", "Planes in white", "Metaballs, blurred", "Water", "Metaballs", "Tunnel"}},
+    };
+    for (const Range& range : ranges) {
+        SCOPED_TRACE(std::string("from ") + range.from + " to " + range.to);
+        TempDir dir("vorne-video");
+        const std::string file = dir.path() + "/v.mp4";
+        ChildResult run = capture({"--video", file, "--size", "160x100", "--fps", std::to_string(fps), "--from",
+                                   range.from, "--to", range.to});
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::vector<Chapter> chapters = probeChapters(file);
+        ASSERT_EQ(chapters.size(), range.titles.size());
+        // The table's chapters clipped to the range; the first one begins
+        // with the video.
+        std::vector<std::pair<long, long>> expected;
+        const std::vector<ChapterStart> starts = chapterStarts(fps);
+        for (size_t i = 0; i < starts.size(); i++) {
+            long from = std::max(starts[i].frame, range.first);
+            long to = std::min(i + 1 < starts.size() ? starts[i + 1].frame : range.end, range.end);
+            if (from < to) expected.push_back({expected.empty() ? range.first : from, to});
+        }
+        ASSERT_EQ(expected.size(), chapters.size());
+        for (size_t i = 0; i < chapters.size(); i++) {
+            EXPECT_EQ(chapters[i].title, range.titles[i]) << "chapter " << i;
+            EXPECT_EQ(chapters[i].start, seconds(expected[i].first - range.first, fps)) << chapters[i].title;
+            EXPECT_EQ(chapters[i].end, seconds(expected[i].second - range.first, fps)) << chapters[i].title;
+        }
+        if (range.first == 0) {
+            // The metaballs follow the flash at 35.5 s one frame later.
+            EXPECT_EQ(chapters[0].start, "0.000000");
+            EXPECT_EQ(chapters[1].start, "35.600000");
+            EXPECT_EQ(chapters[2].start, "42.600000");
         }
     }
 }

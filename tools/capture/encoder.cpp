@@ -186,7 +186,8 @@ std::vector<std::string> ffmpegArguments(const std::string& program)
             "-video_size", std::to_string(s.width) + "x" + std::to_string(s.height),
             "-framerate", std::to_string(s.fps), "-i", "pipe:0",
             "-f", "f32le", "-ar", std::to_string(soundtrackRate), "-ac", "2", "-i", "pipe:3",
-            "-map", "0:v", "-map", "1:a",
+            "-f", "ffmetadata", "-i", "pipe:4",
+            "-map", "0:v", "-map", "1:a", "-map_chapters", "2",
             "-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "deblock=0,0", "-crf", "17",
             "-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd", "-pix_fmt", "yuv420p",
             "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
@@ -194,51 +195,73 @@ std::vector<std::string> ffmpegArguments(const std::string& program)
             "-movflags", "+faststart", "-f", "mp4", "-y", encoder.temporary};
 }
 
-// The child gets the video pipe as standard input and the audio pipe as
-// descriptor 3; it runs in a process group of its own, so that Ctrl+C
-// reaches only us and we decide what happens to its file.
+// ffmpeg's metadata file: the chapters, timed in frames.
+std::string chapterMetadata()
+{
+    auto escaped = [](const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            if (c == '=' || c == ';' || c == '#' || c == '\\' || c == '\n') out += '\\';
+            out += c;
+        }
+        return out;
+    };
+    std::string text = ";FFMETADATA1\n";
+    for (const VideoChapter& c : encoder.settings.chapters)
+        text += "[CHAPTER]\nTIMEBASE=1/" + std::to_string(encoder.settings.fps) + "\nSTART=" +
+                std::to_string(c.start) + "\nEND=" + std::to_string(c.end) + "\ntitle=" + escaped(c.title) + "\n";
+    return text;
+}
+
+// The child gets the video pipe as standard input, the audio pipe as
+// descriptor 3 and the chapters' as 4; it runs in a process group of its
+// own, so that Ctrl+C reaches only us and we decide what happens to its file.
+// The chapters are written whole before the frames start: ffmpeg reads them
+// while it opens its inputs, and they are far smaller than a pipe holds.
 bool spawnFfmpeg(const std::string& program, std::string& error)
 {
-    int video[2], audio[2];
-    if (pipe2(video, O_CLOEXEC) != 0) {
+    int pipes[3][2];  // video, audio, chapters
+    for (int i = 0; i < 3; i++) {
+        if (pipe2(pipes[i], O_CLOEXEC) == 0) continue;
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
-        return false;
-    }
-    if (pipe2(audio, O_CLOEXEC) != 0) {
-        error = std::string("cannot make a pipe: ") + std::strerror(errno);
-        close(video[0]);
-        close(video[1]);
+        for (int j = 0; j < i; j++) close(pipes[j][0]), close(pipes[j][1]);
         return false;
     }
     std::vector<std::string> args = ffmpegArguments(program);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
+    const std::string chapters = chapterMetadata();
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
-        dup2(video[0], STDIN_FILENO);
-        if (audio[0] == 3) fcntl(3, F_SETFD, 0);
-        else dup2(audio[0], 3);
+        // Copied out of the way of 0, 3 and 4 first, so that no dup2 below
+        // closes a pipe end still to be placed; dup2's copies stay open
+        // across exec, the rest closes.
+        const int targets[3] = {STDIN_FILENO, 3, 4};
+        int moved[3];
+        for (int i = 0; i < 3; i++) moved[i] = fcntl(pipes[i][0], F_DUPFD_CLOEXEC, 10);
+        for (int i = 0; i < 3; i++) dup2(moved[i], targets[i]);
         int null = open("/dev/null", O_WRONLY);
         if (null >= 0) dup2(null, STDOUT_FILENO);
         execv(argv[0], argv.data());
         _exit(127);
     }
-    close(video[0]);
-    close(audio[0]);
-    // A larger pipe takes a frame in fewer writes and wake-ups; the default
-    // size stays if the system refuses.
-    fcntl(video[1], F_SETPIPE_SZ, 1 << 20);
+    for (auto& p : pipes) close(p[0]);
     if (pid < 0) {
-        close(video[1]);
-        close(audio[1]);
+        for (auto& p : pipes) close(p[1]);
         error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
         return false;
     }
     encoder.ffmpeg = pid;
-    encoder.videoFd = video[1];
-    encoder.audioFd = audio[1];
+    // A larger pipe takes a frame in fewer writes and wake-ups; the default
+    // size stays if the system refuses.
+    fcntl(pipes[0][1], F_SETPIPE_SZ, 1 << 20);
+    encoder.videoFd = pipes[0][1];
+    encoder.audioFd = pipes[1][1];
+    // An ffmpeg that has died already is found when it is waited for.
+    writeAll(pipes[2][1], chapters.data(), chapters.size());
+    close(pipes[2][1]);
     return true;
 }
 

@@ -1,11 +1,17 @@
-// Hands frames and the sound track to Debian's ffmpeg through pipes, which
-// encodes them into an MP4 (H.264 yuv420p, AAC) while the next frames
-// render. The file appears under its name only when it is complete: until
+// Hands frames, the sound track and the chapters to Debian's ffmpeg through
+// pipes, which encodes them into an MP4 (H.264 yuv420p, AAC, chapters)
+// while the next frames render. The file appears under its name only when it is complete: until
 // then ffmpeg writes a hidden temporary file beside it, which every failure,
 // exit and SIGINT/SIGTERM removes again.
 #pragma once
 #include <string>
 #include <vector>
+
+// A chapter of the video, in its frames (the first frame is 0).
+struct VideoChapter {
+    long start = 0, end = 0;  // frames start..end-1
+    std::string title;
+};
 
 struct EncoderSettings {
     std::string output;        // the MP4 to write
@@ -15,6 +21,7 @@ struct EncoderSettings {
     // If not empty: every frame is also written here exactly as ffmpeg gets
     // it (raw, rows top-down, four bytes a pixel: red, green, blue, unused).
     std::string rawCopy;
+    std::vector<VideoChapter> chapters;  // in order, not overlapping
 };
 
 // What the hand-over and the encoder have cost, known once finishEncoder

@@ -6,9 +6,11 @@
 #include "capture/player.h"
 #include "capture/progress.h"
 #include "capture/soundtrack.h"
+#include "core/timeline.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -25,6 +27,23 @@ std::vector<float> soundtrackFor(long first, long end, int fps)
     std::string error;
     if (!renderSoundtrack("data/music.xm", from, to - from, audio, error)) fatal(error);
     return audio;
+}
+
+// The show's chapters within frames first..end-1, counted from `first`; the
+// first begins with the range.
+std::vector<VideoChapter> chaptersFor(long first, long end, int fps)
+{
+    const std::vector<ChapterStart> starts = chapterStarts(fps);
+    std::vector<VideoChapter> chapters;
+    for (size_t i = 0; i < starts.size(); i++) {
+        long from = std::max(starts[i].frame, first);
+        long to = std::min(i + 1 < starts.size() ? starts[i + 1].frame : end, end);
+        if (from < to) chapters.push_back({from - first, to - first, starts[i].name});
+    }
+    // The show's first frame, before its first picture, is black: it
+    // belongs to the first chapter rather than to none.
+    if (!chapters.empty()) chapters.front().start = 0;
+    return chapters;
 }
 
 // Plays an exported frame and reads it into `rgba`, timing each part.
@@ -60,6 +79,7 @@ int runVideo(const Options& options)
     settings.width = options.width, settings.height = options.height, settings.fps = options.fps;
     settings.audio = soundtrackFor(first, end, options.fps);
     settings.rawCopy = options.rawCopy;
+    settings.chapters = chaptersFor(first, end, options.fps);
     std::string error;
     if (!startEncoder(std::move(settings), error)) fatal(error);
 
