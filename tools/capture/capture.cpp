@@ -12,6 +12,7 @@
 #include "capture/soundtrack.h"
 #include "core/show.h"
 #include "core/startup.h"
+#include "offscreen/blur.h"
 
 #include <stb_image_write.h>
 
@@ -230,6 +231,7 @@ int main(int argc, char** argv)
     // progress lines on standard error.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     options = parseArguments(argc, argv);
+    blurDrawing = options.exactBlur ? BlurDrawing::Exact : BlurDrawing::SourceDetail;
     std::atexit(shutdown);
     initialize();
     switch (options.mode) {

@@ -6,6 +6,7 @@
 #include "base/gl.h"
 #include "core/show.h"
 #include "core/startup.h"
+#include "offscreen/blur.h"
 #include "preview/overlay.h"
 #include "preview/player.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 const char* usage =
     "usage: vorne-preview [-win] [-nosound] [-lores|-medres|-hires|-wide] [--size WxH] [--fps N]\n"
-    "                     [--at SECONDS] [--paused]\n";
+    "                     [--at SECONDS] [--paused] [--exact-blur]\n";
 
 struct Options {
     double at = 0;        // seconds, 0..showLength
@@ -33,6 +34,7 @@ struct Options {
     int width = 0;        // pixels, 16..8192; 0: as the size options say
     int height = 0;
     bool paused = false;  // start paused
+    bool exactBlur = false;  // every blur layer drawn at the window's size, as the demo does
 };
 
 [[noreturn]] void usageError(const std::string& message)
@@ -85,6 +87,7 @@ Options parseArguments(int argc, char** argv, std::vector<char*>& demoArgs)
         else if (arg == "--fps") options.fps = parseInt(value(), 1, 1000, "frame rate");
         else if (arg == "--size") parseSize(value(), options);
         else if (arg == "--paused") options.paused = true;
+        else if (arg == "--exact-blur") options.exactBlur = true;
         else if (arg.rfind("--", 0) == 0) usageError("unknown option '" + arg + "'");
         else demoArgs.push_back(argv[i]);
     }
@@ -170,6 +173,7 @@ int main(int argc, char** argv)
 {
     std::vector<char*> demoArgs;
     Options options = parseArguments(argc, argv, demoArgs);
+    blurDrawing = options.exactBlur ? BlurDrawing::Exact : BlurDrawing::SourceDetail;
     std::atexit(shutdown);
     initialize();
     std::memset(kbdBuffer, 0, sizeof kbdBuffer);
