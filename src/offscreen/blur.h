@@ -21,5 +21,6 @@ extern BlurDrawing blurDrawing;  // Exact unless a program chooses otherwise
 // Shows the picture just drawn into `rt` on the window through the pulsing
 // blur of scene time s: binds the target, sets the window's viewport, clears
 // it, draws 1 + trunc(40 |sin 1.1 s|) layers spread by
-// 0.01 + 0.05 |sin(cos s)| in the drawing blurDrawing names, and switches rectangle texturing off again.
+// 0.01 + 0.05 |sin(cos s)| in the drawing blurDrawing names, and switches
+// rectangle texturing off again.
 void showThroughPulsingBlur(RenderTarget& rt, float s);
