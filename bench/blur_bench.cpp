@@ -1,22 +1,28 @@
-// The zoom blur at 1280 x 800 beside the fill limit of the GL it runs on:
-// the same number of blended, textured, full-viewport quads sampling the
-// same rectangle texture with the same filter, each showing the whole
-// picture once. The blur's layers differ only in their texture
-// coordinates, so the ratio of the two says how much the blur costs beyond
-// filling the pixels. Needs an X display (run under xvfb-run).
+// The zoom blur beside the fill limit of the GL it runs on: the same number
+// of blended, textured, full-viewport quads sampling the same rectangle
+// texture with the same filter, each showing the whole picture once. The
+// blur's layers differ only in their texture coordinates, so the ratio of
+// the two says how much the blur costs beyond filling the pixels. Beside
+// them the blur at its source's detail (layers added into the intermediate
+// target, stretched once), at 1280 x 800, 1920 x 1080 and 3840 x 2160.
+// Every benchmark draws into a render target of its size. Needs an X
+// display (run under xvfb-run).
 #include "base/frame.h"
 #include "base/gl.h"
 #include "offscreen/blur.h"
 #include "offscreen/quads.h"
 #include "offscreen/render_target.h"
+#include "offscreen/source_blur.h"
 
 #include "gl_window.h"
 
 #include <benchmark/benchmark.h>
 
+#include <map>
+#include <utility>
+
 namespace {
 
-const int windowWidth = benchWindowWidth, windowHeight = benchWindowHeight;
 const float spread = 0.035f;  // the middle of the range the scenes use
 
 // The window and a 256 x 256 target holding a picture with some structure,
@@ -82,7 +88,22 @@ void fillLayers(int count, int width, int height)
 }
 
 void blurLayers(int count, int width, int height) { renderBlur(count, spread, width, height); }
+void detailBlurLayers(int count, int width, int height)
+{
+    renderBlurAtSourceDetail(count, spread, width, height);
+}
 void noLayers(int, int, int) {}
+
+// The surface drawn on: a target of width x height, made once per size.
+RenderTarget& destination(int width, int height)
+{
+    static std::map<std::pair<int, int>, RenderTarget> made;
+    auto found = made.find({width, height});
+    if (found != made.end()) return found->second;
+    RenderTarget& rt = made[{width, height}];
+    rt.create(width, height, 0);
+    return rt;
+}
 
 // One frame's worth: clear the window, draw the layers, wait for the
 // rasteriser. Wall time and the whole process's CPU time, since the
@@ -96,15 +117,19 @@ void frames(benchmark::State& state)
         return;
     }
     const int count = static_cast<int>(state.range(0));
+    const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
+    RenderTarget& surface = destination(width, height);
     rt->bind();
-    glViewport(0, 0, windowWidth, windowHeight);
+    surface.begin();
+    glViewport(0, 0, width, height);
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         Draw(count, rt->width, rt->height);
         glFinish();
     }
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     rt->end();
-    const double pixels = static_cast<double>(windowWidth) * windowHeight * count;
+    const double pixels = static_cast<double>(width) * height * count;
     // Seconds per million layer pixels.
     if (count > 0)
         state.counters["per_Mpixel"] = benchmark::Counter(
@@ -114,9 +139,27 @@ void frames(benchmark::State& state)
 void BM_ClearOnly(benchmark::State& s) { frames<noLayers>(s); }
 void BM_FillLimit(benchmark::State& s) { frames<fillLayers>(s); }
 void BM_ZoomBlur(benchmark::State& s) { frames<blurLayers>(s); }
+void BM_SourceDetailBlur(benchmark::State& s) { frames<detailBlurLayers>(s); }
+
+// Each size and layer count runs exact and at the source's detail one right
+// after the other, so a machine whose load changes treats both alike:
+// 1, 20 and 41 layers at 1280 x 800, 1920 x 1080 and 3840 x 2160.
+const bool registered = [] {
+    for (auto [w, h] : {std::pair{1280, 800}, {1920, 1080}, {3840, 2160}})
+        for (int count : {1, 20, 41}) {
+            for (auto [name, run] : {std::pair{"BM_ZoomBlur", BM_ZoomBlur}, {"BM_SourceDetailBlur", BM_SourceDetailBlur}})
+                benchmark::RegisterBenchmark(name, run)
+                    ->Args({count, w, h})
+                    ->ArgNames({"layers", "w", "h"})
+                    ->MeasureProcessCPUTime()
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond);
+        }
+    return true;
+}();
 
 }  // namespace
 
-BENCHMARK(BM_ClearOnly)->Arg(0)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FillLimit)->Arg(1)->Arg(20)->Arg(41)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZoomBlur)->Arg(1)->Arg(20)->Arg(41)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClearOnly)->Args({0, 1280, 800})->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillLimit)->Args({1, 1280, 800})->Args({20, 1280, 800})->Args({41, 1280, 800})
+    ->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);

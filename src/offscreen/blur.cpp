@@ -4,6 +4,7 @@
 #include "base/frame.h"
 #include "base/gl.h"
 #include "offscreen/quads.h"
+#include "offscreen/source_blur.h"
 
 #include <cmath>
 
@@ -52,6 +53,8 @@ void renderBlur(int count, float spread, int width, int height)
     popScreenSpace();
 }
 
+BlurDrawing blurDrawing = BlurDrawing::Exact;
+
 void showThroughPulsingBlur(RenderTarget& rt, float s)
 {
     rt.bind();
@@ -59,6 +62,9 @@ void showThroughPulsingBlur(RenderTarget& rt, float s)
     SR::clear(0.0f, 0.0f, 0.0f, 1.0f);
     const int count = 1 + static_cast<int>(40.0f * std::fabs(std::sin(1.1f * s)));
     const float spread = 0.01f + 0.05f * std::fabs(std::sin(std::cos(s)));
-    renderBlur(count, spread, rt.width, rt.height);
+    if (blurDrawing == BlurDrawing::SourceDetail)
+        renderBlurAtSourceDetail(count, spread, rt.width, rt.height);
+    else
+        renderBlur(count, spread, rt.width, rt.height);
     rt.end();
 }

@@ -61,10 +61,29 @@ std::array<uint8_t, 4> pixel(int x, int y)
 
 std::vector<uint8_t> readBack()
 {
-    std::vector<uint8_t> rgba(windowWidth * windowHeight * 4);
+    return readBack(windowWidth, windowHeight);
+}
+
+std::vector<uint8_t> readBack(int width, int height)
+{
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, windowWidth, windowHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     return rgba;
+}
+
+void resizeWindow(int width, int height)
+{
+    ensureContext();
+    glutReshapeWindow(width, height);
+    for (int i = 0; i < 1000; i++) {  // up to 10 s
+        glutMainLoopEvent();
+        if (glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height) break;
+        usleep(10000);
+    }
+    EXPECT_EQ(glutGet(GLUT_WINDOW_WIDTH), width);
+    EXPECT_EQ(glutGet(GLUT_WINDOW_HEIGHT), height);
+    reshape(width, height);
 }
 
 int litPixels(int threshold)

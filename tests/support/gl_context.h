@@ -18,6 +18,16 @@ constexpr int windowHeight = 48;
 // makes its context current.
 void ensureContext();
 
+// Resizes the test window to width x height pixels (it may be larger than
+// the screen), waits until the window system has done so, and sets the
+// screen size and the viewport as the demo's reshape does. A test that
+// resizes puts the size back (resizeWindow(windowWidth, windowHeight)).
+void resizeWindow(int width, int height);
+
+// The whole back buffer of a window of width x height, rows bottom first,
+// RGBA.
+std::vector<uint8_t> readBack(int width, int height);
+
 // RGBA bytes of one pixel of the back buffer, x from the left, y from the
 // bottom (OpenGL's window coordinates).
 std::array<uint8_t, 4> pixel(int x, int y);

@@ -101,8 +101,8 @@ double psnr(const Image& a, const Image& b)
     return mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// Moments of the show, rendered small, against the reference pictures in
-// tests/golden. Software rasterisers differ in the last bit here and there:
+// Moments of the show, rendered small with the demo's exact blur, against
+// the reference pictures in tests/golden. Software rasterisers differ in the last bit here and there:
 // 35 dB allows that and nothing a person would see. 15 frames a second
 // halve the time that playing the whole show takes, and still show the
 // white flash (at a third of full strength).
@@ -114,7 +114,7 @@ TEST(GoldenFrames, EveryMomentMatchesItsReference)
     ASSERT_FALSE(moments.empty());
     TempDir out("vorne-golden");
     const std::string dir = out.path();
-    ChildResult run = capture({"--size", "320x200", "--fps", "15", "--at", moments, "--out", dir});
+    ChildResult run = capture({"--exact-blur", "--size", "320x200", "--fps", "15", "--at", moments, "--out", dir});
     ASSERT_EQ(run.status, 0) << run.output;
 
     int compared = 0;

@@ -4,6 +4,7 @@
 #include "base/random.h"
 #include "core/replay.h"
 #include "core/startup.h"
+#include "offscreen/blur.h"
 #include "preview/player.h"
 #include "support/gl_context.h"
 
@@ -69,6 +70,7 @@ TEST(PreviewPlayer, ASeekAnywhereShowsWhatPlayingFromTheStartShows)
     NOSOUND = true;
     preview::reportTo = nullptr;
     preview::overlay = keepPicture;
+    blurDrawing = BlurDrawing::SourceDetail;  // as the preview draws, through the intermediate target
     rewindRandom(0);  // the show's sequence, whatever ran before in this process
     preview::open(fps);
 
@@ -110,4 +112,5 @@ TEST(PreviewPlayer, ASeekAnywhereShowsWhatPlayingFromTheStartShows)
         EXPECT_TRUE(saveShow() == states[k + 1]) << "state one frame after " << m.seconds << " s";
         EXPECT_TRUE(takePicture() == pictures[k + 1]) << "picture one frame after " << m.seconds << " s";
     }
+    blurDrawing = BlurDrawing::Exact;
 }

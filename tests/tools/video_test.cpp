@@ -198,11 +198,40 @@ TEST(VideoExport, ShortExportHasH264AndAacOfTheRightShapeAndTheMusicOfItsRange)
     EXPECT_GT(correlation(asDouble(decoded), asDouble(reference), 0), 0.9);
 }
 
+// Each preset gives its size and rate; a few frames of the show's start.
+TEST(VideoExport, PresetsGiveTheirSizeAndRate)
+{
+    struct Case {
+        const char* preset;
+        const char* width;
+        const char* height;
+        const char* rate;
+        const char* frames;  // in the first 0.05 s
+    } cases[] = {
+        {"720p30", "1280", "720", "30/1", "2"},
+        {"1080p60", "1920", "1080", "60/1", "3"},
+        {"2160p60", "3840", "2160", "60/1", "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        TempDir dir("vorne-video");
+        const std::string file = dir.path() + "/preset.mp4";
+        ChildResult run = capture({"--video", file, "--preset", c.preset, "--to", "0.05"});
+        ASSERT_EQ(run.status, 0) << run.output;
+        auto video = probe(file, "v:0");
+        EXPECT_EQ(video["width"], c.width);
+        EXPECT_EQ(video["height"], c.height);
+        EXPECT_EQ(video["r_frame_rate"], c.rate);
+        EXPECT_EQ(video["nb_read_frames"], c.frames);
+    }
+}
+
 // The frames handed to ffmpeg, as the raw copy of them shows, are the
 // stills that --at writes for the same times and size, pixel for pixel: the
 // export's own read-back may neither change a frame nor shift one. The
 // ranges hold the show's first frame, fade triggers (drawn over the
-// previous picture) and the first frames of the blurred metaballs.
+// previous picture) and the first frames of the blurred metaballs, drawn
+// through the blur's intermediate target as both do by default.
 TEST(VideoExport, FramesHandedToTheEncoderAreTheStillsOfTheirTimes)
 {
     const int width = 160, height = 100;

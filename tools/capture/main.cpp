@@ -8,6 +8,7 @@
 #include "capture/stills.h"
 #include "capture/video.h"
 #include "core/startup.h"
+#include "offscreen/blur.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     // progress lines on standard error.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     const Options options = parseArguments(argc, argv);
+    blurDrawing = options.exactBlur ? BlurDrawing::Exact : BlurDrawing::SourceDetail;
     std::atexit(shutdown);
     initialize();
     switch (options.mode) {

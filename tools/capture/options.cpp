@@ -9,9 +9,10 @@
 
 const char* usage =
     "usage: vorne-capture [--size WxH] [--fps N] --at SECONDS[,SECONDS...] --out DIR [--sheet FILE.png]\n"
-    "       vorne-capture --video FILE.mp4 [--preset 720p30|1080p60] [--size WxH] [--fps N]\n"
+    "       vorne-capture --video FILE.mp4 [--preset 720p30|1080p60|2160p60] [--size WxH] [--fps N]\n"
     "                     [--from SECONDS] [--to SECONDS] [--raw-frames FILE]\n"
-    "       vorne-capture --profile [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n";
+    "       vorne-capture --profile [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
+    "       any of them with --exact-blur: the zoom blur's every layer at full size, as the demo draws it\n";
 
 namespace {
 
@@ -24,8 +25,10 @@ void applyPreset(const std::string& name, Options& options)
         options.width = 1280, options.height = 720, options.fps = 30;
     } else if (name == "1080p60") {
         options.width = 1920, options.height = 1080, options.fps = 60;
+    } else if (name == "2160p60") {
+        options.width = 3840, options.height = 2160, options.fps = 60;
     } else {
-        usageError("unknown preset '" + name + "' (expected 720p30 or 1080p60)");
+        usageError("unknown preset '" + name + "' (expected 720p30, 1080p60 or 2160p60)");
     }
 }
 
@@ -88,6 +91,10 @@ Options parseArguments(int argc, char** argv)
         }
         if (arg == "--profile") {
             profile = true;
+            continue;
+        }
+        if (arg == "--exact-blur") {
+            options.exactBlur = true;
             continue;
         }
         if (i + 1 >= argc) usageError("missing value after '" + arg + "'");

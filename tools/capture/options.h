@@ -18,6 +18,7 @@ struct Options {
     std::string rawCopy;         // video: also the frames as handed to ffmpeg, raw; empty for none
     double from = 0;             // video and profile: first second
     double to = -1;              // video and profile: end second; < 0 for the show's end
+    bool exactBlur = false;      // every blur layer drawn at the window's size, as the demo does
 };
 
 extern const char* usage;

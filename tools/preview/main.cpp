@@ -6,6 +6,7 @@
 #include "base/gl.h"
 #include "core/show.h"
 #include "core/startup.h"
+#include "offscreen/blur.h"
 #include "options/option_values.h"
 #include "preview/overlay.h"
 #include "preview/player.h"
@@ -24,7 +25,7 @@ namespace {
 
 const char* usage =
     "usage: vorne-preview [-win] [-nosound] [-lores|-medres|-hires|-wide] [--size WxH] [--fps N]\n"
-    "                     [--at SECONDS] [--paused]\n";
+    "                     [--at SECONDS] [--paused] [--exact-blur]\n";
 
 struct Options {
     double at = 0;        // seconds, 0..showLength
@@ -32,6 +33,7 @@ struct Options {
     int width = 0;        // pixels, smallestSide..largestSide; 0: as the size options say
     int height = 0;
     bool paused = false;  // start paused
+    bool exactBlur = false;  // every blur layer drawn at the window's size, as the demo does
 };
 
 const OptionValues values("vorne-preview", usage);
@@ -52,6 +54,7 @@ Options parseArguments(int argc, char** argv, std::vector<char*>& demoArgs)
         else if (arg == "--fps") options.fps = values.integer(value(), 1, 1000, "frame rate");
         else if (arg == "--size") values.size(value(), options.width, options.height);
         else if (arg == "--paused") options.paused = true;
+        else if (arg == "--exact-blur") options.exactBlur = true;
         else if (arg.rfind("--", 0) == 0) values.usageError("unknown option '" + arg + "'");
         else demoArgs.push_back(argv[i]);
     }
@@ -137,6 +140,7 @@ int main(int argc, char** argv)
 {
     std::vector<char*> demoArgs;
     Options options = parseArguments(argc, argv, demoArgs);
+    blurDrawing = options.exactBlur ? BlurDrawing::Exact : BlurDrawing::SourceDetail;
     std::atexit(shutdown);
     initialize();
     std::memset(kbdBuffer, 0, sizeof kbdBuffer);

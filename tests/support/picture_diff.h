@@ -1,0 +1,20 @@
+// How far two pictures of the same size lie apart, channel by channel.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testgl {
+
+struct Difference {
+    double psnr = 0;  // dB over every channel compared; infinite for equal pictures
+    int largest = 0;  // the largest difference of one channel, levels 0..255
+    std::string describe() const;
+};
+
+// Compares the first `compared` channels of every pixel of two pictures
+// whose pixels have `channels` bytes each (RGBA read back: 4, 3).
+Difference compare(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int channels = 4,
+                   int compared = 3);
+
+}  // namespace testgl
