@@ -2,10 +2,11 @@
 // the source's detail, which vorne-capture and vorne-preview use, against
 // the exact one that the demo and the golden frames use, at 1280 x 800.
 #include "base/random.h"
-#include "core/replay.h"
+#include "base/frame.h"
 #include "core/startup.h"
 #include "offscreen/blur.h"
 #include "preview/player.h"
+#include "scenes/stripes.h"
 #include "support/gl_context.h"
 #include "support/picture_diff.h"
 
@@ -33,9 +34,9 @@ struct Layers {
     float spread;
 };
 
-Layers layersOf(const ShowState& s, const std::string& entry)
+Layers layersOf(const std::string& entry)
 {
-    const float t = entry == "meta_blur" ? s.timerFloat : s.stripes.timer;
+    const float t = entry == "meta_blur" ? timer_float : stripes::motion().timer;
     return {1 + static_cast<int>(40.0f * std::fabs(std::sin(1.1f * t))),
             0.01f + 0.05f * std::fabs(std::sin(std::cos(t)))};
 }
@@ -91,7 +92,7 @@ TEST_F(BlurDrawings, AtTheSourcesDetailTheShowsBlurredMomentsMatchTheExactDrawin
         const std::vector<uint8_t> exact = draw(frame, BlurDrawing::Exact);
         const std::string entry = preview::status().entry;
         ASSERT_TRUE(entry == "meta_blur" || entry == "nelk_blur") << entry;
-        const Layers layers = layersOf(saveShow(), entry);
+        const Layers layers = layersOf(entry);
         oneLayer |= layers.count == 1;
         insideOut |= (layers.count - 1) * layers.spread > 0.5f;
 
