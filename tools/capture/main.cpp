@@ -3,6 +3,7 @@
 // contact sheet of them), exports the show with its music as an MP4 video,
 // or prints a profile of the frame times per timeline function. Every run
 // gives the same frames.
+#include "capture/flash_report.h"
 #include "capture/options.h"
 #include "capture/profile.h"
 #include "capture/stills.h"
@@ -29,6 +30,9 @@ int main(int argc, char** argv)
     case Mode::Video: return runVideo(options);
     case Mode::Profile:
         runProfile(rangeStart(options), rangeEnd(options), options.width, options.height, options.fps);
+        return 0;
+    case Mode::FlashReport:
+        runFlashReport(rangeStart(options), rangeEnd(options), options.width, options.height, options.fps);
         return 0;
     }
     return 0;

@@ -12,6 +12,7 @@ const char* usage =
     "       vorne-capture --video FILE.mp4 [--preset 720p30|1080p60|2160p60] [--size WxH] [--fps N]\n"
     "                     [--from SECONDS] [--to SECONDS] [--raw-frames FILE]\n"
     "       vorne-capture --profile [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
+    "       vorne-capture --flash-report [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
     "       any of them with --exact-blur: the zoom blur's every layer at full size, as the demo draws it\n";
 
 namespace {
@@ -82,6 +83,7 @@ Options parseArguments(int argc, char** argv)
     Options options;
     std::string preset = "720p30";
     bool sizeGiven = false, fpsGiven = false, rangeGiven = false, presetGiven = false, profile = false;
+    bool flashReport = false;
     int sizeW = 0, sizeH = 0, fps = 0;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
@@ -95,6 +97,10 @@ Options parseArguments(int argc, char** argv)
         }
         if (arg == "--exact-blur") {
             options.exactBlur = true;
+            continue;
+        }
+        if (arg == "--flash-report") {
+            flashReport = true;
             continue;
         }
         if (i + 1 >= argc) usageError("missing value after '" + arg + "'");
@@ -119,6 +125,8 @@ Options parseArguments(int argc, char** argv)
         else usageError("unknown option '" + arg + "'");
     }
     if (!options.video.empty() && profile) usageError("--video and --profile are separate runs");
+    if (flashReport && (profile || !options.video.empty()))
+        usageError("--flash-report, --video and --profile are separate runs");
     if (options.video.empty() && !options.rawCopy.empty()) usageError("--raw-frames belongs to --video");
     if (!options.video.empty()) {
         options.mode = Mode::Video;
@@ -127,8 +135,11 @@ Options parseArguments(int argc, char** argv)
         usageError("--preset belongs to --video");
     } else if (profile) {
         options.mode = Mode::Profile;
+    } else if (flashReport) {
+        options.mode = Mode::FlashReport;
+        applyPreset("720p30", options);  // the export its figures speak of; --size and --fps override
     } else {
-        if (rangeGiven) usageError("--from and --to belong to --video or --profile");
+        if (rangeGiven) usageError("--from and --to belong to --video, --profile or --flash-report");
         if (options.times.empty()) usageError("no frame times given (--at)");
         if (options.out.empty()) usageError("no output directory given (--out)");
     }
@@ -137,6 +148,8 @@ Options parseArguments(int argc, char** argv)
     if (options.mode == Mode::Video) checkVideo(options, sizeGiven);
     if (options.mode == Mode::Profile && (!options.times.empty() || !options.out.empty()))
         usageError("--at and --out make stills, not a profile");
+    if (options.mode == Mode::FlashReport && (!options.times.empty() || !options.out.empty()))
+        usageError("--at and --out make stills, not a flash report");
     if (options.mode != Mode::Stills) checkRange(options);
     return options;
 }

@@ -1,10 +1,10 @@
-// The command line of vorne-capture: which of its three jobs to do (still
-// frames, a video, a frame profile) and how.
+// The command line of vorne-capture: which of its jobs to do (still frames,
+// a video, a frame profile, a flash report) and how.
 #pragma once
 #include <string>
 #include <vector>
 
-enum class Mode { Stills, Video, Profile };
+enum class Mode { Stills, Video, Profile, FlashReport };
 
 struct Options {
     Mode mode = Mode::Stills;
@@ -16,8 +16,8 @@ struct Options {
     std::string sheet;           // stills: contact-sheet PNG, empty for none
     std::string video;           // video: the file to write
     std::string rawCopy;         // video: also the frames as handed to ffmpeg, raw; empty for none
-    double from = 0;             // video and profile: first second
-    double to = -1;              // video and profile: end second; < 0 for the show's end
+    double from = 0;             // video, profile and flash report: first second
+    double to = -1;              // video, profile and flash report: end second; < 0 for the show's end
     bool exactBlur = false;      // every blur layer drawn at the window's size, as the demo does
 };
 
@@ -33,8 +33,8 @@ Options parseArguments(int argc, char** argv);
 // Prints "vorne-capture: MESSAGE" on standard error and exits with status 2.
 [[noreturn]] void fatal(const std::string& message);
 
-// The frames a video or a profile covers: from the first at or after --from
-// up to, not including, the first at or after --to (the show's end if not
-// given).
+// The frames a video, a profile or a flash report covers: from the first at
+// or after --from up to, not including, the first at or after --to (the
+// show's end if not given).
 long rangeStart(const Options& options);
 long rangeEnd(const Options& options);
