@@ -99,6 +99,20 @@ TEST(FlashReport, EverySecondOfTheShowAgreesWithTheReferenceAnalyser)
     std::printf("seconds that differ by one:%s\n", differences.empty() ? " none" : differences.c_str());
     EXPECT_NE(run.output.find("\nverdict: pass with warning\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("below the flash area, so no red flash is possible"), std::string::npos) << run.output;
+
+    // The release's info file states this result: the verdict, and the
+    // worst second's end and count.
+    std::smatch worst;
+    ASSERT_TRUE(std::regex_search(run.output, worst,
+                                  std::regex("worst second: ([0-9]+) transitions in the second up to ([0-9.]+) s")))
+        << run.output;
+    std::string info = readFile(std::string(VORNE_SOURCE_DIR) + "/release/vorne.nfo");
+    info = std::regex_replace(info, std::regex("\\s+"), " ");
+    char upTo[32];
+    std::snprintf(upTo, sizeof upTo, "up to %.1f s", std::atof(worst[2].str().c_str()));
+    for (const std::string& text : {std::string("PHOTOSENSITIVITY WARNING"), std::string("passes with a warning"),
+                                    std::string(upTo), "holds " + worst[1].str() + " luminance transitions"})
+        EXPECT_NE(info.find(text), std::string::npos) << "the info file does not say \"" << text << "\"";
 }
 
 }  // namespace
