@@ -25,6 +25,7 @@ var VORNE = (function () {
   const startPanel = document.getElementById("start");
   const status = document.getElementById("status");
   const output = [];  // the program's standard output, line by line
+  let exitMessageStart = 0;  // where in it the exit message begins
 
   // The soundtrack: decoded before the click (an offline context needs no
   // gesture), played in a context made by the click. The clock is the
@@ -66,8 +67,8 @@ var VORNE = (function () {
   };
 
   // What the program reports: every frame drawn (show time, timeline
-  // function, page time), the still, and the time from the click to the
-  // first frame.
+  // function and its entry's time, page time), the still, and the time from
+  // the click to the first frame.
   const report = {
     clickTime: null,
     firstFrameMs: null,
@@ -76,10 +77,10 @@ var VORNE = (function () {
     done: false,
   };
 
-  function frameDrawn(seconds, entry) {
+  function frameDrawn(seconds, entry, entryStart) {
     const now = performance.now();
     if (report.firstFrameMs === null && report.clickTime !== null) report.firstFrameMs = now - report.clickTime;
-    report.frames.push({ t: seconds, entry: entry, wall: now });
+    report.frames.push({ t: seconds, entry: entry, start: entryStart, wall: now });
   }
 
   function stillDrawn(rgba, width, height, seconds) {
@@ -96,16 +97,24 @@ var VORNE = (function () {
     canvas.style.cursor = "auto";
   }
 
-  // The program ended: Escape (status 0) or an error (the message it printed).
+  // The program ended: Escape (status 0) or an error; either way it printed
+  // its exit message, as the desktop's prints it on standard output.
   function programExited(code) {
+    const status = code & 255;
     audio.stop();
-    if (code === 0 && options.still !== undefined) return;
-    const text = output.join("\n").trim();
-    if (code === 0) showMessage(text, "Reload the page to play again.");
-    else showMessage(text || "The show stopped with status " + code + ".", hintFor(text));
+    report.exitCode = status;
+    if (status === 0 && options.still !== undefined) return;
+    const text = output.slice(exitMessageStart).join("\n").trim();
+    if (status === 0) showMessage(text, "Reload the page to play again.");
+    else showMessage(text || "The show stopped with status " + status + ".", hintFor(text));
     report.done = true;
-    report.exitCode = code;
   }
+
+  // Leaving the program from one of its event handlers (Escape) unwinds
+  // the handler with the runtime's exit signal; that is no error.
+  window.addEventListener("error", (event) => {
+    if (typeof ExitStatus === "function" && event.error instanceof ExitStatus) event.preventDefault();
+  });
 
   function hintFor(text) {
     if (/Missing GL version/.test(text)) return "This browser offers no WebGL 2.";
@@ -163,16 +172,16 @@ var VORNE = (function () {
   }
 
   async function prepare() {
-    if (options.still !== undefined) canvas.className = "still";
+    if (options.still !== undefined) canvas.classList.add("still");
     else startPanel.hidden = false;
-    startPanel.className = "waiting";
+    startPanel.classList.add("waiting");
     const [files, soundtrack] = await Promise.all([fetchData(), decodeSoundtrack(), loadProgram()]);
     audio.buffer = soundtrack;
     if (options.still !== undefined) {
       run(files);
       return;
     }
-    startPanel.className = "";
+    startPanel.classList.remove("waiting");
     status.textContent = "click to play";
     startPanel.addEventListener("click", () => {
       report.clickTime = performance.now();
@@ -189,5 +198,6 @@ var VORNE = (function () {
     report: report,
     frameDrawn: frameDrawn,
     stillDrawn: stillDrawn,
+    exitMessageFollows: () => { exitMessageStart = output.length; },
   };
 })();

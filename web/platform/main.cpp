@@ -46,10 +46,31 @@ long frameAt(double seconds, int fps)
     return static_cast<long>(std::ceil(seconds * fps - 1e-6));
 }
 
+// One frame, and the request for the next: the browser paces the frames to
+// its display. The show's code runs with the runtime released, so that an
+// exit inside it ends the program as on the desktop.
 void playFrame()
 {
+    holdRuntime(false);
     demo_loop();
-    if (eventFunc) reportFrame(timer_float, eventFunctionName(eventFunc));
+    if (eventFunc) reportFrame(timer_float, eventFunctionName(eventFunc), eventStart);
+    holdRuntime(true);
+    glutPostRedisplay();
+}
+
+// The show's key handlers (Escape ends the show), run as the frame is.
+void keyDown(unsigned char key, int x, int y)
+{
+    holdRuntime(false);
+    kbdfunc(key, x, y);
+    holdRuntime(true);
+}
+
+void specialKeyDown(int key, int x, int y)
+{
+    holdRuntime(false);
+    specialfunc(key, x, y);
+    holdRuntime(true);
 }
 
 struct Still {
@@ -100,6 +121,7 @@ void playFrom(double seconds)
 int main()
 {
     std::atexit(shutdown);
+    std::atexit(exitMessageFollows);
     initialize();
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     std::memset(kbdBuffer, 0, sizeof kbdBuffer);
@@ -114,9 +136,9 @@ int main()
     reshape(options.width, options.height);
 
     glutDisplayFunc(playFrame);
-    glutKeyboardFunc(kbdfunc);
+    glutKeyboardFunc(keyDown);
     glutKeyboardUpFunc(kbdupfunc);
-    glutSpecialFunc(specialfunc);
+    glutSpecialFunc(specialKeyDown);
     glutSpecialUpFunc(specialupfunc);
     glutReshapeFunc(reshape);
 
@@ -132,7 +154,7 @@ int main()
     demo_init();
     playFrom(options.at);
     glutSetCursor(GLUT_CURSOR_NONE);
-    glutIdleFunc(idlefunc);
+    holdRuntime(true);
     glutMainLoop();
     return 0;
 }

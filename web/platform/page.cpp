@@ -32,13 +32,13 @@ void startAudio(double seconds) { startAudioJs(seconds); }
 void stopAudio() { stopAudioJs(); }
 double audioClock() { return audioClockJs(); }
 
-EM_JS(void, reportFrameJs, (double seconds, const char* entry), {
-    VORNE.frameDrawn(seconds, UTF8ToString(entry));
+EM_JS(void, reportFrameJs, (double seconds, const char* entry, double entryStart), {
+    VORNE.frameDrawn(seconds, UTF8ToString(entry), entryStart);
 });
 
-void reportFrame(double seconds, const char* entry)
+void reportFrame(double seconds, const char* entry, double entryStart)
 {
-    reportFrameJs(seconds, entry);
+    reportFrameJs(seconds, entry, entryStart);
 }
 
 EM_JS(void, reportStillJs, (const unsigned char* rgba, int width, int height, double seconds), {
@@ -48,4 +48,18 @@ EM_JS(void, reportStillJs, (const unsigned char* rgba, int width, int height, do
 void reportStill(const unsigned char* rgba, int width, int height, double seconds)
 {
     reportStillJs(rgba, width, height, seconds);
+}
+
+EM_JS(void, exitMessageFollowsJs, (), { VORNE.exitMessageFollows(); });
+
+void exitMessageFollows()
+{
+    exitMessageFollowsJs();
+}
+
+EM_JS(void, holdRuntimeJs, (int hold), { noExitRuntime = hold != 0; });
+
+void holdRuntime(bool hold)
+{
+    holdRuntimeJs(hold ? 1 : 0);
 }

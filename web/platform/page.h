@@ -20,8 +20,18 @@ void stopAudio();
 // page's clock from the start otherwise. Never goes backwards.
 double audioClock();
 
-// After each frame the show drew: its show time and the current timeline
-// function's name, for the page's figures and the tests.
-void reportFrame(double seconds, const char* entry);
+// After each frame the show drew: its show time, the current timeline
+// function's name and that entry's time, for the page's figures and the tests.
+void reportFrame(double seconds, const char* entry, double entryStart);
 // The still's pixels, RGBA, rows bottom-up.
 void reportStill(const unsigned char* rgba, int width, int height, double seconds);
+
+// Tells the page that what the program prints from now on is its exit
+// message; an exit handler that runs before the one that prints it.
+void exitMessageFollows();
+
+// Whether the program stays alive when a callback of the page returns (true
+// between frames while the show plays). Released, an exit() in the show's
+// code ends the program as on the desktop: exit handlers, then the page
+// learns the status; held, the browser's runtime would skip both.
+void holdRuntime(bool hold);
