@@ -2,7 +2,8 @@
 # Sets everything up, builds and runs every test under a virtual X server:
 # once in the Release build, once more in a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer; then builds the fuzz targets and replays their
-# corpus.
+# corpus; then builds the show for the browser and tests it in headless
+# Chromium against the Release build's pictures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -27,3 +28,8 @@ ASAN_OPTIONS=detect_leaks=0 run_tests sanitize
 
 echo "== Fuzz targets (replaying their corpus) =="
 scripts/fuzz.sh
+
+echo "== Browser build and tests (Emscripten, headless Chromium) =="
+scripts/web.sh
+# puppeteer-core drives Debian's Chromium; it downloads no browser.
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error && node --test --test-concurrency=1)

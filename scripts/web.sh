@@ -29,9 +29,9 @@ build=build/web
 
 step "Program (Emscripten)"
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
-  nice -n 10 emcmake cmake -S web -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  emcmake cmake -S web -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-nice -n 10 cmake --build "$build" --target vorne-show -j "$(nproc)"
+cmake --build "$build" --target vorne-show gl-scenes -j "$(nproc)"
 
 step "Soundtrack"
 scripts/build.sh Release vorne-soundtrack >/dev/null
