@@ -9,7 +9,11 @@
 
 var VORNE = (function () {
   const params = new URLSearchParams(location.search);
-  const number = (name) => (params.has(name) ? Number(params.get(name)) : undefined);
+  // A parameter that is no number counts as not given.
+  const number = (name) => {
+    const value = params.has(name) ? Number(params.get(name)) : NaN;
+    return Number.isFinite(value) ? value : undefined;
+  };
   const size = /^(\d+)x(\d+)$/.exec(params.get("size") || "");
   const still = number("still");
   const options = {
