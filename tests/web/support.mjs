@@ -83,10 +83,22 @@ export function psnr(a, b, pixels, aStride = 4, bStride = 4) {
   return 10 * Math.log10((255 * 255) / (sum / (pixels * 3)));
 }
 
+// CRC-32 of PNG chunks (node's zlib has one only from version 20.15 on).
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) c = crcTable[(c ^ b) & 255] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
 // Writes RGBA pixels (rows bottom-up, as GL reads them) as a PNG file, for
 // people to look at what a test saw.
 export async function writePng(path, rgba, width, height) {
-  const { deflateSync, crc32 } = await import("node:zlib");
+  const { deflateSync } = await import("node:zlib");
   const { writeFile } = await import("node:fs/promises");
   const raw = Buffer.alloc((width * 4 + 1) * height);
   for (let y = 0; y < height; y++) {
