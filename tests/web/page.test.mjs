@@ -3,7 +3,30 @@
 // browser without WebGL 2) is shown on the page in the desktop's words.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { serve, launch, open, clickToPlay } from "./support.mjs";
+import { execFile } from "node:child_process";
+import { cp, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { serve, launch, open, clickToPlay, repository } from "./support.mjs";
+
+const demo = process.env.VORNE_BINARY || join(repository, "build/release/vorne");
+
+// What the desktop demo prints and its status when it plays from a folder
+// whose data/ holds `damaged` in place of the file of that name.
+async function desktopRun(name, damaged) {
+  const folder = await mkdtemp(join(tmpdir(), "vorne-web-damaged-"));
+  try {
+    await cp(join(repository, "data"), join(folder, "data"), { recursive: true });
+    await writeFile(join(folder, "data", name), damaged);
+    return await new Promise((done) => {
+      execFile("xvfb-run", ["-a", "-s", "-screen 0 1280x800x24 -noreset", demo, "-win", "-nosound"],
+        { cwd: folder, env: { ...process.env, SDL_AUDIODRIVER: "dummy" }, timeout: 120000 },
+        (error, stdout) => done({ status: error ? error.code : 0, stdout }));
+    });
+  } finally {
+    await rm(folder, { recursive: true, force: true });
+  }
+}
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -56,6 +79,28 @@ for (const missing of ["obj03.3ds", "metablobpcx.tga"]) {
     }
   });
 }
+
+test("a damaged image stops the show with the message the desktop prints for it", async () => {
+  const name = "vorne.tga";
+  const whole = await readFile(join(repository, "data", name));
+  const damaged = whole.subarray(0, whole.length - 1000);
+  const desktop = await desktopRun(name, damaged);
+  // The exit message is what the desktop prints last (the loaders' reports
+  // come before it).
+  const message = desktop.stdout.trim().split("\n").at(-1);
+  assert.equal(desktop.status, 255);
+  assert.match(message, /^Error loading TGA: /);
+  const server = await serve(undefined, [], { [`data/${name}`]: damaged });
+  try {
+    const { page } = await open(browser, server.url);
+    await clickToPlay(page);
+    await page.waitForFunction(() => VORNE.report.done, { timeout: 60000 });
+    assert.equal(await shownMessage(page), message);
+    assert.equal(await page.evaluate(() => VORNE.report.exitCode), 255);
+  } finally {
+    await server.close();
+  }
+});
 
 test("a browser without WebGL 2 shows the desktop's message for a missing GL", async () => {
   const server = await serve();

@@ -18,15 +18,16 @@ const types = {
 };
 
 // Serves `root` on 127.0.0.1 at a free port; `hide` names files to answer
-// 404 for, as if they had been left out of the build.
-export async function serve(root = webDir, hide = []) {
+// 404 for, as if they had been left out of the build, `replace` maps names
+// to the bytes served in their place.
+export async function serve(root = webDir, hide = [], replace = {}) {
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
     const file = normalize(join(root, path.endsWith("/") ? path + "index.html" : path));
     const relative = file.slice(root.length + 1);
     try {
       if (!file.startsWith(root) || hide.includes(relative) || !(await stat(file)).isFile()) throw new Error();
-      const body = await readFile(file);
+      const body = replace[relative] || await readFile(file);
       response.writeHead(200, { "Content-Type": types[extname(file)] || "application/octet-stream" });
       response.end(body);
     } catch {
