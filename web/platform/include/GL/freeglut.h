@@ -32,10 +32,10 @@ void glutSwapBuffers();
 void glutMainLoop();
 }
 
-// Not in the browser's GLUT: the error hook (kept; the browser's toolkit
-// reports its failures through the missing context instead), key repeat
-// (the page's key handling ignores repeats anyway) and one turn of the event
-// loop (the browser dispatches events itself between frames).
+// Not in the browser's GLUT, and nothing to do there: the error hook (the
+// browser's toolkit reports no errors; a window without WebGL 2 fails when
+// the extensions are loaded), key repeat (only Escape acts, once) and one
+// turn of the event loop (the browser dispatches events between frames).
 void glutInitErrorFunc(void (*callback)(const char* format, va_list args));
 void glutSetKeyRepeat(int mode);
 void glutMainLoopEvent();
