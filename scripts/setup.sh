@@ -12,6 +12,7 @@ packages=(
   libstb-dev libxmp-dev lib3ds-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool sox ffmpeg strace git zip unzip
+  emscripten chromium
 )
 
 missing=()
@@ -25,4 +26,13 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The browser tests' driver comes from npm; a node installed from elsewhere
+# brings its own npm, Debian's node needs Debian's.
+if ! command -v npm >/dev/null; then
+  echo "Installing: npm"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends npm >/dev/null
 fi

@@ -2,7 +2,8 @@
 # Sets everything up, builds and runs every test under a virtual X server:
 # once in the Release build, once more in a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer; then builds the fuzz targets and replays their
-# corpus.
+# corpus; then builds the show for the browser and tests it in headless
+# Chromium against the Release build's pictures.
 set -Eeuo pipefail
 trap 'echo "${0##*/}: line $LINENO: \"$BASH_COMMAND\" failed (status $?)" >&2' ERR
 cd "$(dirname "$0")/.."
@@ -17,8 +18,8 @@ run_tests() {
      ctest --output-on-failure -j "$(nproc)" --timeout 600)
 }
 
-# Each half runs even when the one before failed; the script fails at the
-# end and names the halves that failed.
+# Each part runs even when one before it failed; the script fails at the
+# end and names the parts that failed.
 failed=()
 echo "== Release build =="
 { scripts/build.sh Release && run_tests release; } || failed+=("Release build")
@@ -29,6 +30,12 @@ echo "== Sanitizer build =="
 
 echo "== Fuzz targets (replaying their corpus) =="
 scripts/fuzz.sh || failed+=("fuzz targets")
+
+echo "== Browser build and tests (Emscripten, headless Chromium) =="
+# puppeteer-core drives Debian's Chromium; it downloads no browser.
+{ scripts/web.sh &&
+  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error && node --test --test-concurrency=1); } ||
+  failed+=("browser build and tests")
 
 if ((${#failed[@]})); then
   printf 'test.sh: failed: %s\n' "${failed[@]}" >&2

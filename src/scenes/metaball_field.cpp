@@ -9,12 +9,24 @@
 #include <cstring>
 #include <immintrin.h>
 
+// AVX exists on x86 processors only; elsewhere (WebAssembly) the four-wide
+// forms serve alone.
+#if defined(__x86_64__) || defined(__i386__)
+#define EIGHT_WIDE 1
+#else
+#define EIGHT_WIDE 0
+#endif
+
 namespace {
 
 bool processorHasAvx()
 {
+#if EIGHT_WIDE
     __builtin_cpu_init();  // may run before the library's own start-up code
     return __builtin_cpu_supports("avx");
+#else
+    return false;
+#endif
 }
 
 }  // namespace
@@ -219,7 +231,7 @@ inline void loadPositions(const Vertex* v, __m128& x, __m128& y, __m128& z)
 inline void storeNormals(Vertex* v, Lanes gx, Lanes gy, Lanes gz)
 {
     const Lanes one = Lanes{} + 1.0f, zero = {}, half = Lanes{} + 0.5f;
-    const Lanes len = __builtin_ia32_sqrtps(gx * gx + gy * gy + gz * gz);
+    const Lanes len = Lanes(_mm_sqrt_ps(__m128(gx * gx + gy * gy + gz * gz)));
     const Lanes inv = one / len;
     const auto flat = len == zero;
     const Lanes ux = flat ? one : gx * inv;
@@ -276,6 +288,7 @@ __m128 Metaballs::BallColumns::fieldFourWide(__m128 x4, __m128 y4, __m128 z4) co
     return __m128((sum[0] + sum[1]) + (sum[2] + sum[3]));
 }
 
+#if EIGHT_WIDE
 // fieldFourWide with two accumulators to a register: lanes 0 to 3 hold the
 // four points' sums of ball b, lanes 4 to 7 those of ball b + 1, which the
 // ball columns hold side by side.
@@ -300,6 +313,14 @@ __attribute__((target("avx"))) __m128 Metaballs::BallColumns::fieldEightWide(__m
     const Lanes second = Lanes(_mm256_castps256_ps128(__m256(sum[1]))) + Lanes(_mm256_extractf128_ps(__m256(sum[1]), 1));
     return __m128(first + second);
 }
+
+#else
+// Never chosen without AVX.
+__m128 Metaballs::BallColumns::fieldEightWide(__m128 x4, __m128 y4, __m128 z4) const
+{
+    return fieldFourWide(x4, y4, z4);
+}
+#endif
 
 // The sum over the balls of d * 2 * strength / |d|^4, d from the ball to p:
 // the negated gradient of the field. Summed in lanes as field() is.
@@ -329,6 +350,7 @@ void Metaballs::BallColumns::normals(Vertex* vertices, int count) const
     normalsFourWide(vertices + done, count - done);
 }
 
+#if EIGHT_WIDE
 // normalsFourWide's sums with eight vertices to a register: lanes 0 to 3
 // hold the vertices of the first group of four, lanes 4 to 7 the second.
 // Compiled for AVX, which has no fused multiply-add, so every product is
@@ -382,6 +404,14 @@ __attribute__((target("avx"))) int Metaballs::BallColumns::normalsEightWide(Vert
     }
     return first;
 }
+
+#else
+// Never chosen without AVX: leaves every vertex to the four-wide form.
+int Metaballs::BallColumns::normalsEightWide(Vertex*, int) const
+{
+    return 0;
+}
+#endif
 
 // Lane l of a register holds vertex l of a group of four; the sums of each
 // vertex are kept in four registers, ball b in register b mod 4, and added

@@ -1,0 +1,179 @@
+// What the browser tests share: the build served on 127.0.0.1, Debian's
+// Chromium started headless through puppeteer-core, pages opened with
+// their console watched, and pictures compared.
+import { createServer } from "node:http";
+import { readFile, stat } from "node:fs/promises";
+import { extname, join, normalize, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import puppeteer from "puppeteer-core";
+
+export const repository = resolve(fileURLToPath(import.meta.url), "../../..");
+// The page as scripts/web.sh lays it out; VORNE_WEB_DIR points elsewhere.
+export const webDir = process.env.VORNE_WEB_DIR || join(repository, "out/web");
+export const chromium = process.env.VORNE_CHROMIUM || "/usr/bin/chromium";
+
+const types = {
+  ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm",
+  ".json": "application/json", ".ogg": "audio/ogg",
+};
+
+// Serves `root` on 127.0.0.1 at a free port; `hide` names files to answer
+// 404 for, as if they had been left out of the build, `replace` maps names
+// to the bytes served in their place.
+export async function serve(root = webDir, hide = [], replace = {}) {
+  const server = createServer(async (request, response) => {
+    const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
+    const file = normalize(join(root, path.endsWith("/") ? path + "index.html" : path));
+    const relative = file.slice(root.length + 1);
+    try {
+      if (!file.startsWith(root) || hide.includes(relative) || !(await stat(file)).isFile()) throw new Error();
+      const body = replace[relative] || await readFile(file);
+      response.writeHead(200, { "Content-Type": types[extname(file)] || "application/octet-stream" });
+      response.end(body);
+    } catch {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((done) => server.listen(0, "127.0.0.1", done));
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((d) => server.close(d)) };
+}
+
+export async function launch() {
+  return puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    // Software WebGL (SwiftShader) without a GPU, asked for outright: Chromium
+    // deprecates falling back to it on its own.
+    args: ["--no-sandbox", "--mute-audio", "--autoplay-policy=user-gesture-required", "--enable-unsafe-swiftshader"],
+  });
+}
+
+// Opens `url` in a page of width x height CSS pixels and keeps what its
+// console says at the error level, and the page's own exceptions.
+export async function open(browser, url, width = 1280, height = 800, beforeLoad = null) {
+  const page = await browser.newPage();
+  await page.setViewport({ width, height });
+  const errors = [];
+  page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+  page.on("pageerror", (e) => errors.push(String(e)));
+  if (beforeLoad) await beforeLoad(page);
+  await page.goto(url, { waitUntil: "load" });
+  return { page, errors };
+}
+
+// Waits until the start screen offers to play, then clicks it. Polls on a
+// timer: polling on animation frames would add frames of the page's own.
+export async function clickToPlay(page, timeout = 60000) {
+  await page.waitForFunction(() => document.getElementById("status").textContent === "click to play",
+    { timeout, polling: 50 });
+  await page.click("#start");
+}
+
+// PSNR in dB over the RGB channels of two pictures of the same size, four
+// bytes a pixel in `a` and `aStride` bytes a pixel in `b`; Infinity if equal.
+export function psnr(a, b, pixels, aStride = 4, bStride = 4) {
+  let sum = 0;
+  for (let p = 0; p < pixels; p++) {
+    for (let c = 0; c < 3; c++) {
+      const d = a[p * aStride + c] - b[p * bStride + c];
+      sum += d * d;
+    }
+  }
+  if (sum === 0) return Infinity;
+  return 10 * Math.log10((255 * 255) / (sum / (pixels * 3)));
+}
+
+// CRC-32 of PNG chunks (node's zlib has one only from version 20.15 on).
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) c = crcTable[(c ^ b) & 255] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+// Writes RGBA pixels (rows bottom-up, as GL reads them) as a PNG file, for
+// people to look at what a test saw.
+export async function writePng(path, rgba, width, height) {
+  const { deflateSync } = await import("node:zlib");
+  const { writeFile } = await import("node:fs/promises");
+  const raw = Buffer.alloc((width * 4 + 1) * height);
+  for (let y = 0; y < height; y++) {
+    const row = height - 1 - y;
+    raw[y * (width * 4 + 1)] = 0;
+    Buffer.from(rgba.buffer, rgba.byteOffset + row * width * 4, width * 4).copy(raw, y * (width * 4 + 1) + 1);
+  }
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(type, 4, "ascii");
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])) >>> 0, 0);
+    return Buffer.concat([head, data, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8, header[9] = 6, header[10] = 0, header[11] = 0, header[12] = 0;
+  await writeFile(path, Buffer.concat([
+    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", header),
+    chunk("IDAT", deflateSync(raw)), chunk("IEND", Buffer.alloc(0)),
+  ]));
+}
+
+// Reads an 8-bit RGB or RGBA PNG without interlacing (as the offline
+// renderer writes them): { width, height, channels, pixels } with rows
+// top-down.
+export async function readPng(path) {
+  const { inflateSync } = await import("node:zlib");
+  const file = await readFile(path);
+  let offset = 8, width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (offset < file.length) {
+    const length = file.readUInt32BE(offset);
+    const type = file.toString("ascii", offset + 4, offset + 8);
+    const data = file.subarray(offset + 8, offset + 8 + length);
+    if (type === "IHDR") {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      if (data[8] !== 8 || (data[9] !== 2 && data[9] !== 6) || data[12] !== 0)
+        throw new Error(`${path}: not an 8-bit RGB(A) PNG without interlacing`);
+      channels = data[9] === 2 ? 3 : 4;
+    } else if (type === "IDAT") idat.push(data);
+    offset += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const pixels = new Uint8Array(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; x++) {
+      const a = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+      let predictor = 0;
+      if (filter === 1) predictor = a;
+      else if (filter === 2) predictor = b;
+      else if (filter === 3) predictor = (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      pixels[y * stride + x] = (line[x] + predictor) & 255;
+    }
+  }
+  return { width, height, channels, pixels };
+}
+
+// Flips rows of `rgba` (width x height, four bytes a pixel) top-down <-> bottom-up.
+export function flipRows(rgba, width, height) {
+  const out = new Uint8Array(rgba.length);
+  for (let y = 0; y < height; y++)
+    out.set(rgba.subarray(y * width * 4, (y + 1) * width * 4), (height - 1 - y) * width * 4);
+  return out;
+}

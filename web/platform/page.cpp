@@ -1,0 +1,65 @@
+#include "page.h"
+
+#include <emscripten.h>
+
+// The page script (vorne.js) keeps its state in the global VORNE.
+EM_JS(int, pageFlag, (const char* name), {
+    return VORNE.options[UTF8ToString(name)] ? 1 : 0;
+});
+
+EM_JS(double, pageNumber, (const char* name, double fallback), {
+    var value = VORNE.options[UTF8ToString(name)];
+    return typeof value === "number" && isFinite(value) ? value : fallback;
+});
+
+PageOptions pageOptions()
+{
+    PageOptions o;
+    o.sound = pageFlag("sound") != 0;
+    o.at = pageNumber("at", 0.0);
+    o.still = pageNumber("still", -1.0);
+    o.fps = static_cast<int>(pageNumber("fps", 60.0));
+    o.width = static_cast<int>(pageNumber("width", 640.0));
+    o.height = static_cast<int>(pageNumber("height", 400.0));
+    return o;
+}
+
+EM_JS(void, startAudioJs, (double seconds), { VORNE.audio.start(seconds); });
+EM_JS(void, stopAudioJs, (), { VORNE.audio.stop(); });
+EM_JS(double, audioClockJs, (), { return VORNE.audio.clock(); });
+
+void startAudio(double seconds) { startAudioJs(seconds); }
+void stopAudio() { stopAudioJs(); }
+double audioClock() { return audioClockJs(); }
+
+EM_JS(void, reportFrameJs, (double seconds, const char* entry, double entryStart), {
+    VORNE.frameDrawn(seconds, UTF8ToString(entry), entryStart);
+});
+
+void reportFrame(double seconds, const char* entry, double entryStart)
+{
+    reportFrameJs(seconds, entry, entryStart);
+}
+
+EM_JS(void, reportStillJs, (const unsigned char* rgba, int width, int height, double seconds), {
+    VORNE.stillDrawn(HEAPU8.slice(rgba, rgba + width * height * 4), width, height, seconds);
+});
+
+void reportStill(const unsigned char* rgba, int width, int height, double seconds)
+{
+    reportStillJs(rgba, width, height, seconds);
+}
+
+EM_JS(void, exitMessageFollowsJs, (), { VORNE.exitMessageFollows(); });
+
+void exitMessageFollows()
+{
+    exitMessageFollowsJs();
+}
+
+EM_JS(void, holdRuntimeJs, (int hold), { noExitRuntime = hold != 0; });
+
+void holdRuntime(bool hold)
+{
+    holdRuntimeJs(hold ? 1 : 0);
+}

@@ -1,0 +1,37 @@
+// The page around the program: what it was asked to do (its parameters),
+// the music it plays through Web Audio, and what the program reports back
+// (frames drawn, the still, the end).
+#pragma once
+
+struct PageOptions {
+    bool sound = true;      // false for ?nosound and for stills
+    double at = 0.0;        // ?at=S: show time to start at, seconds
+    double still = -1.0;    // ?still=S: the one frame to draw; negative: play
+    int fps = 60;           // ?fps=N: the frame step of seeks and stills
+    int width = 0, height = 0;  // drawing size in pixels: ?size=WxH or the window's
+};
+PageOptions pageOptions();
+
+// The soundtrack through Web Audio: starts it at `seconds` from its start;
+// stops it. Nothing happens when the page has no soundtrack.
+void startAudio(double seconds);
+void stopAudio();
+// Seconds of the soundtrack played: the audio clock while it plays, the
+// page's clock from the start otherwise. Never goes backwards.
+double audioClock();
+
+// After each frame the show drew: its show time, the current timeline
+// function's name and that entry's time, for the page's figures and the tests.
+void reportFrame(double seconds, const char* entry, double entryStart);
+// The still's pixels, RGBA, rows bottom-up.
+void reportStill(const unsigned char* rgba, int width, int height, double seconds);
+
+// Tells the page that what the program prints from now on is its exit
+// message; an exit handler that runs before the one that prints it.
+void exitMessageFollows();
+
+// Whether the program stays alive when a callback of the page returns (true
+// between frames while the show plays). Released, an exit() in the show's
+// code ends the program as on the desktop: exit handlers, then the page
+// learns the status; held, the browser's runtime would skip both.
+void holdRuntime(bool hold);
