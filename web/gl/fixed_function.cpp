@@ -285,6 +285,23 @@ void vglColor4f(float r, float g, float b, float a)
     layer.color[0] = r, layer.color[1] = g, layer.color[2] = b, layer.color[3] = a;
 }
 
+void vglColor4fv(const float* rgba)
+{
+    vglColor4f(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
+void vglGetIntegerv(GLenum name, GLint* values)
+{
+    if (name == GL_TEXTURE_BINDING_RECTANGLE_ARB) values[0] = static_cast<GLint>(layer.boundRect);
+    else glGetIntegerv(name, values);
+}
+
+void vglGetFloatv(GLenum name, GLfloat* values)
+{
+    if (name == GL_CURRENT_COLOR) std::copy_n(layer.color, 4, values);
+    else glGetFloatv(name, values);
+}
+
 namespace {
 
 ClientArray& clientArray(GLenum array)

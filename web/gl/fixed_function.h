@@ -29,6 +29,9 @@
 #define GL_RENDERBUFFER_EXT GL_RENDERBUFFER
 #define GL_COLOR_ATTACHMENT0_EXT GL_COLOR_ATTACHMENT0
 #define GL_DEPTH_ATTACHMENT_EXT GL_DEPTH_ATTACHMENT
+#define GL_FRAMEBUFFER_BINDING_EXT GL_FRAMEBUFFER_BINDING
+#define GL_TEXTURE_BINDING_RECTANGLE_ARB 0x84F6
+#define GL_CURRENT_COLOR 0x0B00
 
 // Prepares the layer on the current context: its shaders and buffers, and
 // the state a new desktop context starts with (identity matrices, white,
@@ -60,6 +63,12 @@ void vglVertex2f(float x, float y);
 void vglVertex3f(float x, float y, float z);
 void vglTexCoord2f(float s, float t);
 void vglColor4f(float r, float g, float b, float a);
+void vglColor4fv(const float* rgba);
+
+// State queries: the current colour and the rectangle texture's binding
+// are the layer's; every other name is WebGL's.
+void vglGetIntegerv(GLenum name, GLint* values);
+void vglGetFloatv(GLenum name, GLfloat* values);
 
 // Client arrays of floats, drawn by vglDrawElements as GL_TRIANGLES.
 void vglEnableClientState(GLenum array);

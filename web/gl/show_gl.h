@@ -21,6 +21,9 @@
 #define glVertex3f vglVertex3f
 #define glTexCoord2f vglTexCoord2f
 #define glColor4f vglColor4f
+#define glColor4fv vglColor4fv
+#define glGetIntegerv vglGetIntegerv
+#define glGetFloatv vglGetFloatv
 #define glEnableClientState vglEnableClientState
 #define glDisableClientState vglDisableClientState
 #define glVertexPointer vglVertexPointer
