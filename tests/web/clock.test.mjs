@@ -9,15 +9,16 @@ import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { serve, launch, open, clickToPlay, repository } from "./support.mjs";
 
-// The show's table as src/core/show.cpp writes it: time and function name;
-// the final entry stands at showLength (src/core/show.h).
+// The show's table as src/core/show.cpp writes it: time and function name
+// (and, on entries that change the scene, a chapter name); the final entry
+// stands at showLength (src/core/show.h).
 async function showTable() {
   const source = await readFile(join(repository, "src/core/show.cpp"), "utf8");
   const header = await readFile(join(repository, "src/core/show.h"), "utf8");
   const showLength = Number(/showLength = ([\d.]+)f;/.exec(header)[1]);
   const start = source.indexOf("eventList[eventCount] = {");
   const table = source.slice(start, source.indexOf("};", start));
-  const entries = [...table.matchAll(/\{([\d.]+f|showLength), (\w+)\}/g)].map((m) => ({
+  const entries = [...table.matchAll(/\{([\d.]+f|showLength), (\w+)(?:, "[^"]*")?\}/g)].map((m) => ({
     time: m[1] === "showLength" ? showLength : Number(m[1].slice(0, -1)),
     func: m[2],
   }));
