@@ -7,6 +7,7 @@
 #include "core/show.h"
 #include "core/startup.h"
 #include "preview/player.h"
+#include "registration.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,11 +69,11 @@ void BM_PreviewSeek(benchmark::State& state)
     }
 }
 
-void scenes(benchmark::internal::Benchmark* b)
-{
-    for (size_t i = 0; i < lastPeriods().size(); i++) b->Arg(static_cast<long>(i));
-}
-
 }  // namespace
 
-BENCHMARK(BM_PreviewSeek)->Apply(scenes)->Unit(benchmark::kMillisecond)->Iterations(5);
+void registerPreviewBenchmarks()
+{
+    benchmark::internal::Benchmark* seek = benchmark::RegisterBenchmark("BM_PreviewSeek", BM_PreviewSeek);
+    for (size_t i = 0; i < lastPeriods().size(); i++) seek->Arg(static_cast<long>(i));
+    seek->Unit(benchmark::kMillisecond)->Iterations(5);
+}
