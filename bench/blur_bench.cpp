@@ -7,6 +7,13 @@
 // target, stretched once), at 1280 x 800, 1920 x 1080 and 3840 x 2160.
 // Every benchmark draws into a render target of its size. Needs an X
 // display (run under xvfb-run).
+//
+// BM_DetailBlurTradeoff weighs sizes and depths of the intermediate on a
+// picture of the show with 41 layers: its time, and how far its picture lies
+// from the exact drawing (psnr_exact, largest_exact: what the tests hold to
+// 50 dB and 8 levels) and from the same layers added without rounding
+// (psnr_unrounded). exact_unrounded is the exact drawing's own distance from
+// the unrounded one.
 #include "base/frame.h"
 #include "base/gl.h"
 #include "offscreen/blur.h"
@@ -17,9 +24,17 @@
 #include "gl_window.h"
 
 #include <benchmark/benchmark.h>
+#include <stb_image.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -141,6 +156,162 @@ void BM_FillLimit(benchmark::State& s) { frames<fillLayers>(s); }
 void BM_ZoomBlur(benchmark::State& s) { frames<blurLayers>(s); }
 void BM_SourceDetailBlur(benchmark::State& s) { frames<detailBlurLayers>(s); }
 
+// The stripes' golden frame at 99 s (320 x 200), stretched with hard pixel
+// edges onto a 256 x 256 target, opaque: the show's sharpest blurred
+// picture, where the two drawings differ most. Null without the file.
+RenderTarget* showPicture()
+{
+    static RenderTarget* rt = nullptr;
+    static bool tried = false;
+    if (tried || !target()) return rt;
+    tried = true;
+    const std::string path = std::string(VORNE_SOURCE_DIR) + "/tests/golden/t099.000.png";
+    int w = 0, h = 0, channels = 0;
+    unsigned char* rgb = stbi_load(path.c_str(), &w, &h, &channels, 3);
+    if (!rgb) return nullptr;
+    const int size = 256;
+    std::vector<uint8_t> rgba(size * size * 4);
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            const unsigned char* p = rgb + ((h - 1 - y * h / size) * w + x * w / size) * 3;
+            uint8_t* q = &rgba[(y * size + x) * 4];
+            q[0] = p[0], q[1] = p[1], q[2] = p[2], q[3] = 255;
+        }
+    stbi_image_free(rgb);
+    rt = new RenderTarget;
+    rt->create(size, size, 0);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, rt->texture);
+    glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rt;
+}
+
+// A surface of width x height whose colour has 16-bit float channels, made
+// once per size: blending there adds the layers without rounding them.
+RenderTarget& unroundedDestination(int width, int height)
+{
+    static std::map<std::pair<int, int>, RenderTarget> made;
+    auto found = made.find({width, height});
+    if (found != made.end()) return found->second;
+    RenderTarget& rt = made[{width, height}];
+    rt.create(width, height, 0);
+    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, rt.texture);
+    glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA16F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+    return rt;
+}
+
+// The blur of `picture` drawn onto `surface` by `draw`, read back as RGB.
+template <typename Draw>
+std::vector<uint8_t> blurredPicture(RenderTarget& picture, RenderTarget& surface, Draw draw)
+{
+    picture.bind();
+    surface.begin();
+    glViewport(0, 0, surface.width, surface.height);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw();
+    std::vector<uint8_t> rgb(static_cast<size_t>(surface.width) * surface.height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, surface.width, surface.height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    picture.end();
+    return rgb;
+}
+
+struct Distance {
+    double psnr;  // dB over the RGB channels; 999 for equal pictures
+    int largest;  // levels
+};
+
+Distance distance(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    double squares = 0;
+    int largest = 0;
+    for (size_t i = 0; i < a.size(); i++) {
+        const int d = std::abs(int(a[i]) - int(b[i]));
+        squares += d * d, largest = std::max(largest, d);
+    }
+    if (squares == 0) return {999.0, 0};
+    return {10.0 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / squares), largest};
+}
+
+// Seconds of `slow` over seconds of `fast`, each drawn onto `surface` and
+// waited for three times, alternately, so a change of load hits both.
+template <typename Slow, typename Fast>
+double timeRatio(RenderTarget& picture, RenderTarget& surface, Slow slow, Fast fast)
+{
+    using Clock = std::chrono::steady_clock;
+    picture.bind();
+    surface.begin();
+    glViewport(0, 0, surface.width, surface.height);
+    Clock::duration slowTime{}, fastTime{};
+    for (int round = 0; round < 3; round++) {
+        Clock::time_point start = Clock::now();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        slow();
+        glFinish();
+        Clock::time_point middle = Clock::now();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        fast();
+        glFinish();
+        slowTime += middle - start, fastTime += Clock::now() - middle;
+    }
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    picture.end();
+    return std::chrono::duration<double>(slowTime) / std::chrono::duration<double>(fastTime);
+}
+
+// Arguments: the intermediate's scale in quarters of the source, 16-bit
+// float channels (1) or 8 bits (0), the surface's width and height.
+void BM_DetailBlurTradeoff(benchmark::State& state)
+{
+    RenderTarget* picture = showPicture();
+    if (!picture) {
+        state.SkipWithError("no X display (run under xvfb-run), or no golden frame t099.000.png");
+        return;
+    }
+    const int count = 41;
+    const float tradeoffSpread = 0.052f;  // the stripes' widest: layers past the picture's edges
+    DetailOptions options;
+    options.scale = static_cast<float>(state.range(0)) / 4.0f;
+    options.halfFloat = state.range(1) != 0;
+    const int width = static_cast<int>(state.range(2)), height = static_cast<int>(state.range(3));
+    RenderTarget& surface = destination(width, height);
+    auto exactly = [&] { renderBlur(count, tradeoffSpread, picture->width, picture->height); };
+    auto atDetail = [&] {
+        renderBlurAtSourceDetail(count, tradeoffSpread, picture->width, picture->height, options);
+    };
+
+    const std::vector<uint8_t> exact = blurredPicture(*picture, surface, exactly);
+    const std::vector<uint8_t> unrounded = blurredPicture(*picture, unroundedDestination(width, height), exactly);
+    const std::vector<uint8_t> fast = blurredPicture(*picture, surface, atDetail);
+    const Distance toExact = distance(fast, exact);
+    state.counters["psnr_exact"] = toExact.psnr;
+    state.counters["largest_exact"] = toExact.largest;
+    state.counters["psnr_unrounded"] = distance(fast, unrounded).psnr;
+    state.counters["exact_unrounded"] = distance(exact, unrounded).psnr;
+    state.counters["speedup"] = timeRatio(*picture, surface, exactly, atDetail);
+
+    picture->bind();
+    surface.begin();
+    glViewport(0, 0, width, height);
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        atDetail();
+        glFinish();
+    }
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    picture->end();
+}
+
+void tradeoff(int quarters, int halfFloat, int width, int height)
+{
+    benchmark::RegisterBenchmark("BM_DetailBlurTradeoff", BM_DetailBlurTradeoff)
+        ->Args({quarters, halfFloat, width, height})
+        ->ArgNames({"quarters", "float", "w", "h"})
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
 // Each size and layer count runs exact and at the source's detail one right
 // after the other, so a machine whose load changes treats both alike:
 // 1, 20 and 41 layers at 1280 x 800, 1920 x 1080 and 3840 x 2160.
@@ -155,6 +326,14 @@ const bool registered = [] {
                     ->UseRealTime()
                     ->Unit(benchmark::kMillisecond);
         }
+    // The trade-off at 1920 x 1080 and 3840 x 2160: 2, 2.5, 3, 4 and 4.25
+    // times the source, 8 bits, and 2 and 2.5 times with float channels.
+    for (auto [w, h] : {std::pair{1920, 1080}, {3840, 2160}}) {
+        for (int quarters : {8, 10, 12, 16, 17})
+            tradeoff(quarters, 0, w, h);
+        for (int quarters : {8, 10})
+            tradeoff(quarters, 1, w, h);
+    }
     return true;
 }();
 

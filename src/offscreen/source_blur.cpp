@@ -16,24 +16,28 @@ struct Intermediate {
     GLuint framebuffer = 0;
     GLuint texture = 0;
     int width = 0, height = 0;  // pixels; 0 before the first use
+    bool halfFloat = false;     // the texture's channels: 16-bit floats or 8 bits
 };
 Intermediate intermediate;
 
-void prepareIntermediate(DetailSize size)
+void prepareIntermediate(DetailSize size, bool halfFloat)
 {
     if (!intermediate.framebuffer) {
         glGenFramebuffersEXT(1, &intermediate.framebuffer);
         glGenTextures(1, &intermediate.texture);
     }
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, intermediate.framebuffer);
-    if (size.width == intermediate.width && size.height == intermediate.height) return;
+    if (size.width == intermediate.width && size.height == intermediate.height &&
+        halfFloat == intermediate.halfFloat)
+        return;
     intermediate.width = size.width, intermediate.height = size.height;
+    intermediate.halfFloat = halfFloat;
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, intermediate.texture);
     // The source's format and filter. 8 bits a channel, so the layers
     // round and saturate as they do on the window: each layer's sum is
     // rounded to a level there, and a deeper intermediate would miss that
-    // rounding's bias (about 41 dB from the exact drawing, against 50).
-    glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA, size.width, size.height, 0, GL_RGBA,
+    // rounding's bias (41 to 45 dB from the exact drawing, against 50).
+    glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, halfFloat ? GL_RGBA16F : GL_RGBA, size.width, size.height, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -84,16 +88,16 @@ void stretchIntermediate()
 
 }  // namespace
 
-DetailSize sourceDetailSize(int width, int height, int viewportWidth, int viewportHeight)
+DetailSize sourceDetailSize(int width, int height, int viewportWidth, int viewportHeight, float scale)
 {
-    auto scaled = [](int source, int viewport) {
-        int wanted = static_cast<int>(std::ceil(sourceDetailScale * static_cast<float>(source)));
+    auto scaled = [scale](int source, int viewport) {
+        int wanted = static_cast<int>(std::ceil(scale * static_cast<float>(source)));
         return std::max(1, std::min(wanted, viewport));
     };
     return {scaled(width, viewportWidth), scaled(height, viewportHeight)};
 }
 
-void renderBlurAtSourceDetail(int count, float spread, int width, int height)
+void renderBlurAtSourceDetail(int count, float spread, int width, int height, DetailOptions options)
 {
     GLint viewport[4], framebuffer = 0, source = 0;
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -102,7 +106,8 @@ void renderBlurAtSourceDetail(int count, float spread, int width, int height)
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
     glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE_ARB, &source);
 
-    prepareIntermediate(sourceDetailSize(width, height, viewport[2], viewport[3]));
+    prepareIntermediate(sourceDetailSize(width, height, viewport[2], viewport[3], options.scale),
+                        options.halfFloat);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, static_cast<GLuint>(source));
     glViewport(0, 0, intermediate.width, intermediate.height);
     clearIntermediate();
@@ -115,4 +120,9 @@ void renderBlurAtSourceDetail(int count, float spread, int width, int height)
     stretchIntermediate();
     glColor4fv(colour);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, static_cast<GLuint>(source));
+}
+
+void renderBlurAtSourceDetail(int count, float spread, int width, int height)
+{
+    renderBlurAtSourceDetail(count, spread, width, height, DetailOptions{});
 }

@@ -18,9 +18,18 @@ struct DetailSize {
 };
 
 // The intermediate's size for a source of width x height pixels shown on a
-// viewport of viewportWidth x viewportHeight: sourceDetailScale times the
-// source, rounded up, but never more than the viewport in either dimension.
-DetailSize sourceDetailSize(int width, int height, int viewportWidth, int viewportHeight);
+// viewport of viewportWidth x viewportHeight: `scale` times the source,
+// rounded up, but never more than the viewport in either dimension.
+DetailSize sourceDetailSize(int width, int height, int viewportWidth, int viewportHeight,
+                            float scale = sourceDetailScale);
+
+// How the intermediate is made. The defaults are the tools' drawing; the
+// benchmarks try other sizes and depths to show what each would cost and
+// how far its picture would lie from the exact drawing.
+struct DetailOptions {
+    float scale = sourceDetailScale;  // times the source's size, above 0
+    bool halfFloat = false;  // 16-bit float channels: the layers add without rounding
+};
 
 // The layers of renderBlur (same count, spread, weights and order, sampling
 // the bound rectangle texture of width x height pixels) added into the
@@ -30,3 +39,5 @@ DetailSize sourceDetailSize(int width, int height, int viewportWidth, int viewpo
 // renderBlur does, with the source still bound, and the framebuffer and
 // the viewport as found.
 void renderBlurAtSourceDetail(int count, float spread, int width, int height);
+// The same through an intermediate made as `options` say.
+void renderBlurAtSourceDetail(int count, float spread, int width, int height, DetailOptions options);
