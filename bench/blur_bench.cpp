@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -109,14 +110,20 @@ void detailBlurLayers(int count, int width, int height)
 }
 void noLayers(int, int, int) {}
 
-// The surface drawn on: a target of width x height, made once per size.
-RenderTarget& destination(int width, int height)
+// The surface drawn on: a target of width x height, made once per size and
+// depth. With 16-bit float channels, blending there adds the layers
+// without rounding them.
+RenderTarget& destination(int width, int height, bool halfFloat = false)
 {
-    static std::map<std::pair<int, int>, RenderTarget> made;
-    auto found = made.find({width, height});
+    static std::map<std::tuple<int, int, bool>, RenderTarget> made;
+    auto found = made.find({width, height, halfFloat});
     if (found != made.end()) return found->second;
-    RenderTarget& rt = made[{width, height}];
+    RenderTarget& rt = made[{width, height, halfFloat}];
     rt.create(width, height, 0);
+    if (halfFloat) {
+        glBindTexture(GL_TEXTURE_RECTANGLE_ARB, rt.texture);
+        glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA16F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
+    }
     return rt;
 }
 
@@ -182,20 +189,6 @@ RenderTarget* showPicture()
     rt->create(size, size, 0);
     glBindTexture(GL_TEXTURE_RECTANGLE_ARB, rt->texture);
     glTexSubImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, 0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    return rt;
-}
-
-// A surface of width x height whose colour has 16-bit float channels, made
-// once per size: blending there adds the layers without rounding them.
-RenderTarget& unroundedDestination(int width, int height)
-{
-    static std::map<std::pair<int, int>, RenderTarget> made;
-    auto found = made.find({width, height});
-    if (found != made.end()) return found->second;
-    RenderTarget& rt = made[{width, height}];
-    rt.create(width, height, 0);
-    glBindTexture(GL_TEXTURE_RECTANGLE_ARB, rt.texture);
-    glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, GL_RGBA16F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr);
     return rt;
 }
 
@@ -281,7 +274,7 @@ void BM_DetailBlurTradeoff(benchmark::State& state)
     };
 
     const std::vector<uint8_t> exact = blurredPicture(*picture, surface, exactly);
-    const std::vector<uint8_t> unrounded = blurredPicture(*picture, unroundedDestination(width, height), exactly);
+    const std::vector<uint8_t> unrounded = blurredPicture(*picture, destination(width, height, true), exactly);
     const std::vector<uint8_t> fast = blurredPicture(*picture, surface, atDetail);
     const Distance toExact = distance(fast, exact);
     state.counters["psnr_exact"] = toExact.psnr;
