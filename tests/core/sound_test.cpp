@@ -401,6 +401,9 @@ size_t matchingBlock(const std::vector<float>& audio, size_t from, const std::ve
     return frameCount(audio);
 }
 
+// Whole blocks from frame `from` to frame `to`.
+int blocksBetween(size_t from, size_t to) { return static_cast<int>((to - from) / blockFrames); }
+
 }  // namespace
 
 // For players that jump in the show: a seek puts the music at that time to
@@ -421,12 +424,20 @@ TEST(Music, SeekPauseAndResumeFollowTheShowTime)
     SND_Load(const_cast<char*>(musicPath));
     SND_Play();
     capture.waitForSound(0);
-    size_t seekedAt = capture.frames();
+    // The jump is heard from a block boundary between these two counts (or
+    // the block being written as the second is taken), however long the
+    // seek or the scheduler took between them.
+    size_t beforeSeek = capture.frames();
     SND_Seek(target);
-    EXPECT_NEAR(SND_Position(), target, 1.0 / rate);
-    capture.waitForFrames(seekedAt + settle + span + 4 * blockFrames);
+    const double seekedTo = SND_Position();
+    size_t afterSeek = capture.frames();
+    // At the target, or past it by the blocks mixed since the swap.
+    EXPECT_GE(seekedTo, target - 1.0 / rate);
+    EXPECT_LE(seekedTo, target + ((blocksBetween(beforeSeek, afterSeek) + 1) * blockFrames + 1.0) / rate);
+    capture.waitForFrames(afterSeek + settle + span + 4 * blockFrames);
     std::vector<float> audio = capture.read();
-    size_t start = matchingBlock(audio, seekedAt + settle, reference, targetFrame + settle, span, 2);
+    size_t start = matchingBlock(audio, beforeSeek + settle, reference, targetFrame + settle, span,
+                                 blocksBetween(beforeSeek, afterSeek) + 2);
     EXPECT_LT(start, frameCount(audio)) << "the music after the seek is not the music at " << target << " s";
 
     SND_Pause(true);
@@ -436,12 +447,14 @@ TEST(Music, SeekPauseAndResumeFollowTheShowTime)
     EXPECT_EQ(SND_Position(), pausedPosition);
     EXPECT_TRUE(silentFrom(capture.read(), pausedAt + 2 * blockFrames)) << "sound while paused";
 
-    size_t resumedAt = capture.frames();
+    size_t beforeResume = capture.frames();
     SND_Pause(false);
-    capture.waitForFrames(resumedAt + span + 4 * blockFrames);
+    size_t afterResume = capture.frames();
+    capture.waitForFrames(afterResume + span + 4 * blockFrames);
     audio = capture.read();
     size_t pausedFrame = static_cast<size_t>(std::lround(pausedPosition * rate));
-    start = matchingBlock(audio, resumedAt, reference, pausedFrame, span, 2);
+    start = matchingBlock(audio, beforeResume, reference, pausedFrame, span,
+                          blocksBetween(beforeResume, afterResume) + 2);
     EXPECT_LT(start, frameCount(audio)) << "the music does not go on from " << pausedPosition << " s";
     EXPECT_GT(SND_Position(), pausedPosition);
     SND_Exit();
