@@ -1,6 +1,7 @@
 // The two drawings of the zoom blur on the show's own pictures: the one at
 // the source's detail, which vorne-capture and vorne-preview use, against
 // the exact one that the demo and the golden frames use, at 1280 x 800.
+#include "core/player.h"
 #include "base/random.h"
 #include "base/frame.h"
 #include "core/startup.h"
@@ -88,7 +89,7 @@ TEST_F(BlurDrawings, AtTheSourcesDetailTheShowsBlurredMomentsMatchTheExactDrawin
     int differing = 0;
     for (double seconds : moments) {
         SCOPED_TRACE(std::to_string(seconds) + " s");
-        const long frame = preview::frameAt(seconds);
+        const long frame = player::frameAt(seconds);
         const std::vector<uint8_t> exact = draw(frame, BlurDrawing::Exact);
         const std::string entry = preview::status().entry;
         ASSERT_TRUE(entry == "meta_blur" || entry == "nelk_blur") << entry;
