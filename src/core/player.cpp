@@ -212,8 +212,9 @@ bool showFrame(long frame, void (*overlay)())
     return drawn;
 }
 
-void forgetScreen()
+void forgetPictures()
 {
+    state.inBackBuffer = -1;
     state.onScreen = -1;
 }
 

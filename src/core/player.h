@@ -68,9 +68,10 @@ bool drawFrame(long frame);
 // buffer holds after a swap is not to be relied on, so the player no
 // longer counts on it. Returns whether frame `frame` itself was drawn now.
 bool showFrame(long frame, void (*overlay)() = nullptr);
-// Makes the next showFrame draw and show its picture even if it is on
-// screen already (after an expose, or with another overlay).
-void forgetScreen();
+// Makes the next drawFrame or showFrame draw its picture even if the back
+// buffer or the screen holds it already (after an expose, with another
+// overlay, or to draw it another way).
+void forgetPictures();
 
 // The last frame played or passed over; -1 before the first.
 long played();

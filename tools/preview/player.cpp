@@ -91,7 +91,7 @@ void open(int fps)
 void seek(long frame)
 {
     Clock::time_point started = Clock::now();
-    player::forgetScreen();  // a seek draws its frame, also the one on screen
+    player::forgetPictures();  // a seek draws its frame, also the one on screen
     show(frame);
     moveMusic();
     anchor();
@@ -110,7 +110,7 @@ void step()
 
 void redraw()
 {
-    player::forgetScreen();
+    player::forgetPictures();
     show(pacing.shown);
 }
 

@@ -7,6 +7,7 @@
 #include "core/show.h"
 #include "core/startup.h"
 #include "core/timeline.h"
+#include "offscreen/blur.h"
 #include "page.h"
 #include "soundtrack.h"
 
@@ -88,6 +89,10 @@ int main()
     glutReshapeFunc(reshape);
 
     initWindowState();
+    // The blurred scenes through the intermediate: the exact drawing's
+    // forty-one layers at the canvas's size are more than weak GPUs and
+    // software WebGL draw in a frame's time.
+    blurDrawing = BlurDrawing::SourceDetail;
     if (stillOnly) {
         player::open(std::max(1, options.fps));
         drawStill(options.still);
