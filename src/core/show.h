@@ -92,8 +92,8 @@ struct Scene {
     const char* name;  // for people reading profiles and logs
     void (*load)();    // creates the scene's state; runs once before the clock starts
     void (*exit)();    // deletes its meshes and effect objects
-    // Its render functions, kind SceneRender; a scene with one leaves the
-    // second slot empty.
+    // Its render functions, each written with sceneRender(); a scene with
+    // one leaves the second slot empty.
     TimelineFunction renders[2];
     // What its render functions carry from frame to frame, without a name
     // (the scene's serves); a scene whose renders have steps declares it,
@@ -106,8 +106,8 @@ struct Scene {
 // one place.
 template <class T>
 struct Table {
-    const T* rows;
-    int count;
+    const T* rows;  // the first row
+    int count;      // rows, 0 or more
 
     constexpr const T* begin() const { return rows; }
     constexpr const T* end() const { return rows + count; }
