@@ -11,10 +11,9 @@ import { mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { serve, launch, open, psnr, readPng, flipRows, writePng, repository } from "./support.mjs";
+import { serve, launch, open, psnr, readPng, flipRows, writePng, repository, capture } from "./support.mjs";
 
 const width = 640, height = 400, fps = 15;
-const capture = process.env.VORNE_CAPTURE_BINARY || join(repository, "build/release/vorne-capture");
 const moments = (await readFile(join(repository, "tests/golden/moments.txt"), "utf8")).trim().split(",");
 let server, browser, references, exactReferences;
 

@@ -11,6 +11,8 @@ export const repository = resolve(fileURLToPath(import.meta.url), "../../..");
 // The page as scripts/web.sh lays it out; VORNE_WEB_DIR points elsewhere.
 export const webDir = process.env.VORNE_WEB_DIR || join(repository, "out/web");
 export const chromium = process.env.VORNE_CHROMIUM || "/usr/bin/chromium";
+// The desktop build's offline renderer: reference stills and the show's table.
+export const capture = process.env.VORNE_CAPTURE_BINARY || join(repository, "build/release/vorne-capture");
 
 const types = {
   ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm",
