@@ -72,29 +72,9 @@ RenderTarget* target()
 }
 
 // `count` layers of the whole picture, unmagnified, in the blur's state and
-// weights: what filling the viewport `count` times costs at the least.
-void fillLayers(int count, int width, int height)
-{
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    pushScreenSpace();
-    const float w = static_cast<float>(width), h = static_cast<float>(height);
-    glBegin(GL_QUADS);
-    float alpha = 0.15f;
-    for (int k = 0; k < count; k++) {
-        glColor4f(1.0f, 1.0f, 1.0f, alpha);
-        viewportQuad(0.0f, w, h);
-        alpha -= 0.15f / count;
-    }
-    glEnd();
-    glEnable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-    popScreenSpace();
-}
-
+// weights (the blur with no spread): what filling the viewport `count`
+// times costs at the least.
+void fillLayers(int count, int width, int height) { renderBlur(count, 0.0f, width, height); }
 void blurLayers(int count, int width, int height) { renderBlur(count, spread, width, height); }
 void detailBlurLayers(int count, int width, int height)
 {
