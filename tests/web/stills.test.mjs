@@ -1,7 +1,7 @@
 // The browser's stills at the golden moments against the offline
-// renderer's stills of the same times, size and frame step: another
-// rasteriser (Chromium's software WebGL against Mesa's), so they are held
-// to a PSNR of 30 dB rather than to the pixel.
+// renderer's stills of the same times, size and frame step, in each
+// browser: another rasteriser (Chromium's and Firefox's WebGL against
+// Mesa's), so they are held to a PSNR of 30 dB rather than to the pixel.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
@@ -9,54 +9,59 @@ import { mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { serve, launch, open, psnr, readPng, flipRows, writePng, repository } from "./support.mjs";
+import { serve, launch, open, psnr, readPng, flipRows, writePng, pageBytes, browsers, repository } from "./support.mjs";
 
 const width = 640, height = 400, fps = 15;
 const capture = process.env.VORNE_CAPTURE_BINARY || join(repository, "build/release/vorne-capture");
 const moments = (await readFile(join(repository, "tests/golden/moments.txt"), "utf8")).trim().split(",");
-let server, browser, references;
+let server, references;
+const running = {};
 
 before(async () => {
   references = await mkdtemp(join(tmpdir(), "vorne-web-stills-"));
-  [server, browser] = await Promise.all([serve(), launch(),
-    promisify(execFile)("xvfb-run", ["-a", "-s", "-screen 0 1280x800x24 -noreset", capture,
-      "--size", `${width}x${height}`, "--fps", String(fps), "--at", moments.join(","), "--out", references],
-      { maxBuffer: 1 << 24, cwd: repository })]);
+  server = await serve();
+  await promisify(execFile)("xvfb-run", ["-a", "-s", "-screen 0 1280x800x24 -noreset", capture,
+    "--size", `${width}x${height}`, "--fps", String(fps), "--at", moments.join(","), "--out", references],
+    { maxBuffer: 1 << 24, cwd: repository });
 });
 
 after(async () => {
-  await browser?.close();
+  for (const browser of Object.values(running)) await browser.close();
   await server?.close();
   if (references) await rm(references, { recursive: true, force: true });
 });
 
-// The page's still as RGBA, rows bottom-up, through base64 (a typed array
-// of a million bytes crosses the protocol slowly as a list of numbers).
-async function pageStill(seconds) {
-  const { page, errors } = await open(browser, `${server.url}?still=${seconds}&size=${width}x${height}&fps=${fps}`);
-  await page.waitForFunction(() => VORNE.report.done, { timeout: 120000 });
-  const base64 = await page.evaluate(() => {
-    const bytes = VORNE.report.still.rgba;
-    let text = "";
-    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(text);
-  });
-  await page.close();
-  assert.deepEqual(errors, []);
-  return new Uint8Array(Buffer.from(base64, "base64"));
+// One browser of each kind for all the stills, started when first needed.
+async function browserOf(kind) {
+  running[kind] ||= await launch(kind);
+  return running[kind];
 }
 
-for (const moment of moments) {
-  test(`still at ${moment} s matches the offline renderer's`, async (t) => {
-    const still = await pageStill(moment);
-    assert.equal(still.length, width * height * 4);
-    const name = `t${Number(moment).toFixed(3).padStart(7, "0")}.png`;
-    const reference = await readPng(join(references, name));
-    assert.equal(reference.width, width);
-    const topDown = flipRows(still, width, height);
-    const figure = psnr(topDown, reference.pixels, width * height, 4, reference.channels);
-    t.diagnostic(`${moment} s: PSNR ${figure === Infinity ? "inf" : figure.toFixed(1)} dB`);
-    if (process.env.VORNE_WEB_STILLS_DIR) await writePng(join(process.env.VORNE_WEB_STILLS_DIR, name), still, width, height);
-    assert.ok(figure >= 30, `PSNR ${figure.toFixed(1)} dB below 30 dB at ${moment} s`);
-  });
+// The page's still as RGBA, rows bottom-up.
+async function pageStill(kind, seconds) {
+  const { page, errors } = await open(await browserOf(kind), `${server.url}?still=${seconds}&size=${width}x${height}&fps=${fps}`);
+  await page.waitForFunction(() => VORNE.report.done, { timeout: 120000, polling: 100 });
+  assert.equal(await page.evaluate(() => VORNE.report.error), null);
+  const still = await pageBytes(page, () => VORNE.report.still.rgba);
+  await page.close();
+  assert.deepEqual(errors, []);
+  return still;
+}
+
+for (const kind of browsers) {
+  for (const moment of moments) {
+    test(`${kind}: still at ${moment} s matches the offline renderer's`, async (t) => {
+      const still = await pageStill(kind, moment);
+      assert.equal(still.length, width * height * 4);
+      const name = `t${Number(moment).toFixed(3).padStart(7, "0")}.png`;
+      const reference = await readPng(join(references, name));
+      assert.equal(reference.width, width);
+      const topDown = flipRows(still, width, height);
+      const figure = psnr(topDown, reference.pixels, width * height, 4, reference.channels);
+      t.diagnostic(`${kind}, ${moment} s: PSNR ${figure === Infinity ? "inf" : figure.toFixed(1)} dB`);
+      if (process.env.VORNE_WEB_STILLS_DIR)
+        await writePng(join(process.env.VORNE_WEB_STILLS_DIR, `${kind}-${name}`), still, width, height);
+      assert.ok(figure >= 30, `PSNR ${figure.toFixed(1)} dB below 30 dB at ${moment} s`);
+    });
+  }
 }
