@@ -16,7 +16,7 @@
 // the unrounded one.
 #include "base/frame.h"
 #include "base/gl.h"
-#include "offscreen/blur.h"
+#include "offscreen/exact_blur.h"
 #include "offscreen/quads.h"
 #include "offscreen/render_target.h"
 #include "offscreen/source_blur.h"
@@ -85,14 +85,7 @@ void fillLayers(int count, int width, int height)
     float alpha = 0.15f;
     for (int k = 0; k < count; k++) {
         glColor4f(1.0f, 1.0f, 1.0f, alpha);
-        glTexCoord2f(0.0f, h);
-        glVertex2f(-1.0f, 1.0f);
-        glTexCoord2f(0.0f, 0.0f);
-        glVertex2f(-1.0f, -1.0f);
-        glTexCoord2f(w, 0.0f);
-        glVertex2f(1.0f, -1.0f);
-        glTexCoord2f(w, h);
-        glVertex2f(1.0f, 1.0f);
+        viewportQuad(0.0f, w, h);
         alpha -= 0.15f / count;
     }
     glEnd();

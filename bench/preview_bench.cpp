@@ -4,6 +4,7 @@
 // the frame before it and the target are drawn and the music is moved. At
 // 1280 x 800 on a fixed step of 60 frames a second, with the music playing
 // on SDL's dummy output. Needs an X display (run it under xvfb-run).
+#include "core/player.h"
 #include "core/show.h"
 #include "core/startup.h"
 #include "preview/player.h"
@@ -58,12 +59,12 @@ void BM_PreviewSeek(benchmark::State& state)
 {
     if (!openPreview()) return state.SkipWithError("no X display");
     const auto period = lastPeriods()[state.range(0)];
-    const long target = preview::frameAt(period.second) - 1;
-    state.SetLabel(std::string(eventFunctionName(period.first)) + " to " + std::to_string(preview::secondsOf(target)));
+    const long target = player::frameAt(period.second) - 1;
+    state.SetLabel(std::string(eventFunctionName(period.first)) + " to " + std::to_string(player::secondsOf(target)));
     preview::seek(target);  // the driver's first drawing of the scene is not what is measured
     for (auto _ : state) {
         state.PauseTiming();
-        preview::seek(preview::finalEntryFrame());
+        preview::seek(player::endFrame());
         state.ResumeTiming();
         preview::seek(target);
     }

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 int eventIndex = 0;
 void (*eventFunc)() = nullptr;
@@ -40,22 +39,6 @@ struct Clock {
 };
 Clock showClock;
 
-// Whether entry `index`, the next to take, is due at `seconds`: never once
-// the final entry (the one without a function) has been taken.
-bool entryDue(int index, float seconds)
-{
-    const bool ended = index > 0 && eventList[index - 1].func == nullptr;
-    return !ended && seconds >= eventList[index].time;
-}
-
-// Milliseconds from one clock reading to another, truncated.
-int millisecondsBetween(long originSeconds, long originMicroseconds, long seconds, long microseconds)
-{
-    double now = seconds * 1000.0 + microseconds / 1000.0;
-    double origin = originSeconds * 1000.0 + originMicroseconds / 1000.0;
-    return static_cast<int>(now - origin);
-}
-
 void takeDueEntry()
 {
     if (!entryDue(eventIndex, timer_float)) return;
@@ -75,6 +58,19 @@ void takeDueEntry()
 
 }  // namespace
 
+bool entryDue(int index, float seconds)
+{
+    const bool ended = index > 0 && eventList[index - 1].func == nullptr;
+    return !ended && seconds >= eventList[index].time;
+}
+
+int millisecondsBetween(long originSeconds, long originMicroseconds, long seconds, long microseconds)
+{
+    double now = seconds * 1000.0 + microseconds / 1000.0;
+    double origin = originSeconds * 1000.0 + originMicroseconds / 1000.0;
+    return static_cast<int>(now - origin);
+}
+
 void setTimeSource(TimeSource source)
 {
     showClock.source = source ? source : steadyClock;
@@ -84,19 +80,6 @@ void setTimeSource(TimeSource source)
 void setClockReader(ClockReader reader)
 {
     systemClock = reader ? reader : clock_gettime;
-}
-
-void fixedStepReading(long frame, int fps, long& seconds, long& microseconds)
-{
-    const long origin = 1000000;
-    long long us = frame * 1000000LL / fps;
-    seconds = origin + static_cast<long>(us / 1000000);
-    microseconds = static_cast<long>(us % 1000000);
-}
-
-long frameAt(double seconds, int fps)
-{
-    return static_cast<long>(std::ceil(seconds * fps - 1e-6));
 }
 
 int currentTime()
@@ -109,24 +92,6 @@ int currentTime()
         showClock.originMicroseconds = microseconds;
     }
     return millisecondsBetween(showClock.originSeconds, showClock.originMicroseconds, seconds, microseconds);
-}
-
-std::vector<ChapterStart> chapterStarts(int fps)
-{
-    std::vector<ChapterStart> starts;
-    long originSeconds, originMicroseconds;
-    fixedStepReading(0, fps, originSeconds, originMicroseconds);
-    int index = 0;
-    for (long frame = 0; index < eventCount; frame++) {
-        long seconds, microseconds;
-        fixedStepReading(frame, fps, seconds, microseconds);
-        // The frame clock's own arithmetic: whole milliseconds, then a float.
-        const float time = millisecondsBetween(originSeconds, originMicroseconds, seconds, microseconds) / 1000.0f;
-        if (!entryDue(index, time)) continue;
-        const Event& entry = eventList[index++];
-        if (entry.chapter) starts.push_back({frame, entry.chapter});
-    }
-    return starts;
 }
 
 void demo_init()
@@ -153,14 +118,19 @@ void readFrameClock()
 
 }  // namespace
 
-void demo_loop()
+bool demo_draw()
 {
     readFrameClock();
     takeDueEntry();
-    if (eventFunc == nullptr) return;
+    if (eventFunc == nullptr) return false;
     eventFunc();
     fade();
-    frameSwap();
+    return true;
+}
+
+void demo_loop()
+{
+    if (demo_draw()) frameSwap();
 }
 
 void demo_skip()

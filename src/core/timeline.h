@@ -5,8 +5,6 @@
 
 #include <time.h>
 
-#include <vector>
-
 extern int eventIndex;        // next entry to take, 0..eventCount
 extern void (*eventFunc)();   // function of the current entry, null before the first
 
@@ -23,27 +21,16 @@ void setTimeSource(TimeSource source);
 using ClockReader = int (*)(clockid_t clock, timespec* now);
 void setClockReader(ClockReader reader);
 
-// A reading for time sources that play the show on a fixed step: frame
-// `frame` of `fps` a second is frame / fps seconds past an origin well away
-// from second 0, in whole microseconds, so that no step drifts.
-void fixedStepReading(long frame, int fps, long& seconds, long& microseconds);
-// The other way: the first frame at or after `seconds` of show time on that
-// step. A millionth of a frame of slack keeps times written in decimals
-// (7.2 s at 30 fps) on their frame.
-long frameAt(double seconds, int fps);
+// Whether entry `index`, the next to take, falls due at `seconds` of the
+// frame clock: never once the final entry (the one without a function) has
+// been taken.
+bool entryDue(int index, float seconds);
 
-// Where each chapter of the show begins when it is played on a fixed step
-// of `fps` frames a second: the frame on which its entry is taken, one frame
-// after a fade trigger of the same time, and so the first frame that shows
-// its picture. In the order of the table.
-struct ChapterStart {
-    long frame;        // frame number from the show's start
-    const char* name;  // the entry's chapter name
-};
-std::vector<ChapterStart> chapterStarts(int fps);
+// The frame clock's arithmetic: milliseconds from the origin's reading to
+// another reading, truncated, as currentTime() counts them.
+int millisecondsBetween(long originSeconds, long originMicroseconds, long seconds, long microseconds);
 
-// How a finished frame is shown; glutSwapBuffers by default. The offline
-// renderer puts a read-back in front of the swap.
+// How demo_loop shows a finished frame; glutSwapBuffers by default.
 extern void (*frameSwap)();
 
 // Milliseconds since the first call (which returns 0), truncated.
@@ -55,6 +42,10 @@ void demo_init();
 // One frame: reads the clock, takes at most one due entry, runs it, lays
 // the fade over it and swaps. After the final entry it only reads the clock.
 void demo_loop();
+// One frame as demo_loop plays it, without the swap: the picture stays in
+// the back buffer. Returns whether anything was drawn (false from the
+// final entry on).
+bool demo_draw();
 // One frame as demo_loop plays it, with nothing drawn: the clock, the
 // timeline, the fade and the scenes' motion advance exactly as they would,
 // so a player can pass over frames it does not show.

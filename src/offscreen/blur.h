@@ -1,22 +1,15 @@
-// The pulsing zoom blur: fading, ever more magnified copies of a render
-// target's picture added over the whole viewport.
+// The scenes' pulsing zoom blur, and the one choice of how it is drawn:
+// every layer at the viewport's size (the exact drawing, the demo's), or
+// the layers added at the source's detail and stretched once (the offline
+// tools' and the preview's, for speed at large sizes; the page's, for
+// speed on weak GPUs).
 #pragma once
 #include "offscreen/render_target.h"
+#include "offscreen/source_blur.h"
 
-// Draws `count` layers sampling the bound rectangle texture of width x
-// height pixels. Layer k shows the part of the picture between k * spread
-// and 1 - k * spread of each dimension, at weight 0.15 falling by
-// 0.15 / count per layer. Leaves depth test and depth writes on, blending
-// off and the matrices as found (GL_MODELVIEW selected). count <= 0 draws
-// nothing.
-void renderBlur(int count, float spread, int width, int height);
-
-// Which drawing shows the scenes' blurred pictures: every layer at the
-// viewport's size (the demo's), or the layers added at the source's detail
-// and stretched once (renderBlurAtSourceDetail; the offline renderer's and
-// the preview's, for speed at large sizes).
 enum class BlurDrawing { Exact, SourceDetail };
-extern BlurDrawing blurDrawing;  // Exact unless a program chooses otherwise
+extern BlurDrawing blurDrawing;   // Exact unless a program chooses otherwise
+extern DetailOptions blurDetail;  // the intermediate that SourceDetail draws through
 
 // Shows the picture just drawn into `rt` on the window through the pulsing
 // blur of scene time s: binds the target, sets the window's viewport, clears

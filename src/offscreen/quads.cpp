@@ -92,3 +92,15 @@ void drawBlock(float x, float y, float width, float height,
     glEnable(GL_DEPTH_TEST);
     popScreenSpace();
 }
+
+void viewportQuad(float d, float width, float height)
+{
+    glTexCoord2f(width * d, height * (1.0f - d));
+    glVertex2f(-1.0f, 1.0f);
+    glTexCoord2f(width * d, height * d);
+    glVertex2f(-1.0f, -1.0f);
+    glTexCoord2f(width * (1.0f - d), height * d);
+    glVertex2f(1.0f, -1.0f);
+    glTexCoord2f(width * (1.0f - d), height * (1.0f - d));
+    glVertex2f(1.0f, 1.0f);
+}

@@ -14,6 +14,12 @@ void drawBitmap(float x, float y, float width, float height,
 void drawBlock(float x, float y, float width, float height,
                float r, float g, float b, float a);
 
+// One quad over the whole viewport, for a caller inside glBegin(GL_QUADS)
+// between pushScreenSpace and popScreenSpace: corners in the order of the
+// rectangles above, textured with the part of a width x height rectangle
+// texture between d and 1 - d of each dimension (all of it for d = 0).
+void viewportQuad(float d, float width, float height);
+
 // Pushes both matrices and loads identities, for drawing in normalised
 // device coordinates; popScreenSpace() restores them.
 void pushScreenSpace();

@@ -1,7 +1,7 @@
 #include "offscreen/source_blur.h"
 
 #include "base/gl.h"
-#include "offscreen/blur.h"
+#include "offscreen/exact_blur.h"
 #include "offscreen/quads.h"
 
 #include <algorithm>
@@ -36,7 +36,7 @@ void prepareIntermediate(DetailSize size, bool halfFloat)
     // The source's format and filter. 8 bits a channel, so the layers
     // round and saturate as they do on the window: each layer's sum is
     // rounded to a level there, and a deeper intermediate would miss that
-    // rounding's bias (41 to 45 dB from the exact drawing, against 50).
+    // rounding's bias (about 43 dB from the exact drawing at any size).
     glTexImage2D(GL_TEXTURE_RECTANGLE_ARB, 0, halfFloat ? GL_RGBA16F : GL_RGBA, size.width, size.height, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -70,14 +70,7 @@ void stretchIntermediate()
     pushScreenSpace();
     glBegin(GL_QUADS);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glTexCoord2f(0.0f, h);
-    glVertex2f(-1.0f, 1.0f);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(-1.0f, -1.0f);
-    glTexCoord2f(w, 0.0f);
-    glVertex2f(1.0f, -1.0f);
-    glTexCoord2f(w, h);
-    glVertex2f(1.0f, 1.0f);
+    viewportQuad(0.0f, w, h);
     glEnd();
     popScreenSpace();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);

@@ -1,17 +1,21 @@
 // The zoom blur drawn at the detail its source holds: the layers are added
 // into an intermediate target a few times the source's size, and the sum is
-// stretched once over the viewport. The picture agrees with the exact
-// drawing within 50 dB; what is left is mostly the exact drawing's own
-// rounding, which every layer adds at every window pixel. It saves
-// fragments where the viewport is much larger than the intermediate.
+// stretched once over the viewport. It saves fragments where the viewport
+// is much larger than the intermediate. The exact drawing rounds every
+// layer to a level at every window pixel, the intermediate at its own
+// pixels, so the two cannot agree to the level; they agree as closely as a
+// viewer can tell, and more closely than an encoded video of the exact
+// drawing does (45 to 50 dB from it).
 #pragma once
 
 // How many times the source's size, in each dimension, the intermediate
-// target is (1088 pixels for the scenes' 256): in steps of a quarter, the
-// smallest that kept the blurred moments of the golden frames within 50 dB
-// of the exact drawing at 1280 x 800, 1920 x 1080 and 3840 x 2160 (the
-// stripes at 80 s need it: 49.9 dB at 4, 50.1 dB at 4.25 at 3840 x 2160).
-constexpr float sourceDetailScale = 4.25f;
+// target is (640 pixels for the scenes' 256): in steps of a quarter, the
+// smallest that keeps the show's blurred moments at 1280 x 720, 1920 x 1080
+// and 3840 x 2160 within a viewer's bound of the exact drawing: 45 dB, no
+// channel more than 16 levels off, no channel's mean more than a quarter
+// of a level. At 2.25 the stripes at 90 and 96.5 s are 17 to 19 levels off
+// in a few pixels; at 2.5 the worst is 14 levels and 47.6 dB.
+constexpr float sourceDetailScale = 2.5f;
 
 struct DetailSize {
     int width, height;  // pixels, at least 1

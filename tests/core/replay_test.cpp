@@ -4,6 +4,7 @@
 // declarations. These tests catch a scene whose render function changes
 // something no declaration covers, or whose step does not do what its
 // render does: a seek would then show something that playing never shows.
+#include "core/player.h"
 #include "core/replay.h"
 
 #include "core/show.h"
@@ -62,7 +63,7 @@ double timeOf(long frame) { return static_cast<double>(frame) / fps; }
 long firstFrameOf(void (*func)())
 {
     for (const Event& e : eventList)
-        if (e.func == func) return frameAt(e.time, fps) + 1;  // a fade trigger may share its time
+        if (e.func == func) return player::frameAt(e.time, fps) + 1;  // a fade trigger may share its time
     return -1;
 }
 

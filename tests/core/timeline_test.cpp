@@ -1,3 +1,4 @@
+#include "core/player.h"
 #include "core/timeline.h"
 
 #include "assets/render_state.h"
@@ -79,16 +80,16 @@ TEST(FixedStep, FrameAtIsTheInverseOfTheReading)
 {
     for (int fps : {1, 2, 7, 15, 24, 30, 60, 144, 1000}) {
         long originSeconds, originMicros;
-        fixedStepReading(0, fps, originSeconds, originMicros);
+        player::frameReading(0, fps, originSeconds, originMicros);
         for (long frame = 0; frame <= 300L * fps; frame++) {
             long s, us;
-            fixedStepReading(frame, fps, s, us);
+            player::frameReading(frame, fps, s, us);
             ASSERT_GE(us, 0);
             ASSERT_LT(us, 1000000);
             const double seconds = (s - originSeconds) + (us - originMicros) * 1e-6;
-            ASSERT_EQ(frameAt(seconds, fps), frame) << fps << " fps";
-            ASSERT_EQ(frameAt(static_cast<double>(frame) / fps, fps), frame) << fps << " fps";
-            ASSERT_EQ(frameAt(static_cast<double>(frame) / fps + 0.1 / fps, fps), frame + 1) << fps << " fps";
+            ASSERT_EQ(player::frameAt(seconds, fps), frame) << fps << " fps";
+            ASSERT_EQ(player::frameAt(static_cast<double>(frame) / fps, fps), frame) << fps << " fps";
+            ASSERT_EQ(player::frameAt(static_cast<double>(frame) / fps + 0.1 / fps, fps), frame + 1) << fps << " fps";
         }
     }
     // Times written in decimals land on their frame, not the one after.
@@ -97,7 +98,7 @@ TEST(FixedStep, FrameAtIsTheInverseOfTheReading)
         int fps;
         long frame;
     } decimals[] = {{7.2, 30, 216}, {0.1, 30, 3}, {33.5, 15, 503}, {170.0, 60, 10200}, {0.0, 1000, 0}, {7.01, 30, 211}};
-    for (const auto& d : decimals) EXPECT_EQ(frameAt(d.seconds, d.fps), d.frame) << d.seconds << " s at " << d.fps;
+    for (const auto& d : decimals) EXPECT_EQ(player::frameAt(d.seconds, d.fps), d.frame) << d.seconds << " s at " << d.fps;
 }
 
 // A chapter begins exactly where the picture changes from one scene render
@@ -128,7 +129,7 @@ int playedFrame = 0;
 int playedFps = 30;
 void fixedStepClock(long& seconds, long& microseconds)
 {
-    fixedStepReading(playedFrame, playedFps, seconds, microseconds);
+    player::frameReading(playedFrame, playedFps, seconds, microseconds);
 }
 
 TEST_F(Timeline, ChaptersBeginOnTheFramesThatTakeTheirEntries)
@@ -141,21 +142,21 @@ TEST_F(Timeline, ChaptersBeginOnTheFramesThatTakeTheirEntries)
         eventIndex = 0;
         eventFunc = nullptr;
         timer_current = timer_last = currentTime();
-        std::vector<ChapterStart> played;
+        std::vector<player::ChapterStart> played;
         for (; eventIndex < eventCount; playedFrame++) {
             const int before = eventIndex;
             demo_skip();
             if (eventIndex != before && eventList[before].chapter)
                 played.push_back({playedFrame, eventList[before].chapter});
         }
-        const std::vector<ChapterStart> starts = chapterStarts(fps);
+        const std::vector<player::ChapterStart> starts = player::chapterStarts(fps);
         ASSERT_EQ(starts.size(), played.size());
         for (size_t i = 0; i < starts.size(); i++) {
             EXPECT_EQ(starts[i].frame, played[i].frame) << played[i].name;
             EXPECT_STREQ(starts[i].name, played[i].name);
         }
         // A scene after a fade trigger of the same time shows one frame later.
-        EXPECT_EQ(starts[1].frame, frameAt(35.5, fps) + 1);
+        EXPECT_EQ(starts[1].frame, player::frameAt(35.5, fps) + 1);
         EXPECT_STREQ(starts[1].name, "Metaballs, blurred");
     }
 }

@@ -1,4 +1,4 @@
-#include "offscreen/blur.h"
+#include "offscreen/exact_blur.h"
 
 #include "offscreen/render_target.h"
 #include "support/gl_context.h"

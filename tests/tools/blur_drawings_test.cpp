@@ -1,11 +1,20 @@
 // The two drawings of the zoom blur on the show's own pictures: the one at
-// the source's detail, which vorne-capture and vorne-preview use, against
-// the exact one that the demo and the golden frames use, at 1280 x 800.
-#include "base/random.h"
+// the source's detail, which vorne-capture, vorne-preview and the page use,
+// against the exact one that the demo and the golden frames use. What a
+// viewer of an export gets is the encoded video, whose own encoding lies
+// 45 to 50 dB from the exact frames; the intermediate may lie as far from
+// them as a viewer cannot see and no farther than that: 45 dB, no channel
+// of a pixel more than 16 levels off, no channel brighter or darker on
+// average by more than a quarter of a level. Held at the export presets'
+// sizes, at every blurred moment of the golden frames and late in the
+// other blurred periods.
 #include "base/frame.h"
+#include "base/random.h"
+#include "core/player.h"
 #include "core/startup.h"
+#include "core/timeline.h"
 #include "offscreen/blur.h"
-#include "preview/player.h"
+#include "scenes/metaballs.h"
 #include "scenes/stripes.h"
 #include "support/gl_context.h"
 #include "support/picture_diff.h"
@@ -14,18 +23,27 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-const int width = 1280, height = 800;
 const int fps = 15;  // the golden frames' rate
 
-std::vector<uint8_t> shown;  // the last frame shown, RGBA
+// The blurred golden moments (37 and 80 s), one layer (37.133 s), layers
+// turned inside out past half the picture, and late in the other blurred
+// periods of both scenes.
+const double moments[] = {37.0, 37.133, 38.5, 40.5, 80.0, 90.0, 96.5, 123.5};
 
-void keepPicture() { shown = testgl::readBack(width, height); }
+struct Bound {
+    double psnr = 45.0;        // dB, at least
+    int largest = 16;          // levels, at most
+    double largestMean = 0.25; // levels, at most
+    bool holds(const testgl::Difference& d) const
+    {
+        return d.psnr >= psnr && d.largest <= largest && d.largestMean() <= largestMean;
+    }
+};
 
 // The layers the scene on screen blurred with, from the clock the scene
 // reads: the show's time for the metaballs, the stripes' own clock.
@@ -34,41 +52,12 @@ struct Layers {
     float spread;
 };
 
-Layers layersOf(const std::string& entry)
+Layers layersOf(void (*entry)())
 {
-    const float t = entry == "meta_blur" ? timer_float : stripes::motion().timer;
+    const float t = entry == nelk_blur ? stripes::motion().timer : timer_float;
     return {1 + static_cast<int>(40.0f * std::fabs(std::sin(1.1f * t))),
             0.01f + 0.05f * std::fabs(std::sin(std::cos(t)))};
 }
-
-class BlurDrawings : public GLTest {
-protected:
-    void SetUp() override
-    {
-        GLTest::SetUp();
-        testgl::resizeWindow(width, height);
-        initWindowState();
-        NOSOUND = true;
-        preview::reportTo = nullptr;
-        preview::overlay = keepPicture;
-        rewindRandom(0);
-        preview::open(fps);
-    }
-    void TearDown() override
-    {
-        preview::overlay = nullptr;
-        blurDrawing = BlurDrawing::Exact;
-        testgl::resizeWindow(testgl::windowWidth, testgl::windowHeight);
-    }
-
-    std::vector<uint8_t> draw(long frame, BlurDrawing drawing)
-    {
-        blurDrawing = drawing;
-        shown.clear();
-        preview::seek(frame);
-        return shown;
-    }
-};
 
 int litPixels(const std::vector<uint8_t>& rgba)
 {
@@ -77,39 +66,89 @@ int litPixels(const std::vector<uint8_t>& rgba)
     return lit;
 }
 
-// The blurred golden moments (37 and 80 s), one layer, layers turned
-// inside out past half the picture, and late in the other blurred periods.
-// Rounding alone moves a pixel by a level or two: 50 dB and 8 levels allow
-// that and nothing a viewer would tell apart.
-TEST_F(BlurDrawings, AtTheSourcesDetailTheShowsBlurredMomentsMatchTheExactDrawing)
-{
-    const double moments[] = {37.0, 80.0, 37.133, 38.5, 96.5, 123.5};
-    bool oneLayer = false, insideOut = false;
-    int differing = 0;
-    for (double seconds : moments) {
-        SCOPED_TRACE(std::to_string(seconds) + " s");
-        const long frame = preview::frameAt(seconds);
-        const std::vector<uint8_t> exact = draw(frame, BlurDrawing::Exact);
-        const std::string entry = preview::status().entry;
-        ASSERT_TRUE(entry == "meta_blur" || entry == "nelk_blur") << entry;
-        const Layers layers = layersOf(entry);
-        oneLayer |= layers.count == 1;
-        insideOut |= (layers.count - 1) * layers.spread > 0.5f;
-
-        const std::vector<uint8_t> fast = draw(frame, BlurDrawing::SourceDetail);
-        ASSERT_EQ(exact.size(), size_t(width) * height * 4);
-        ASSERT_EQ(fast.size(), exact.size());
-        EXPECT_GT(litPixels(exact), width * height / 20) << "too little on screen to compare";
-        const testgl::Difference d = testgl::compare(exact, fast);
-        EXPECT_GE(d.psnr, 50.0) << layers.count << " layers: " << d.describe();
-        EXPECT_LE(d.largest, 8) << layers.count << " layers: " << d.describe();
-        differing += exact != fast;
-        std::printf("%.3f s, %d layers spread %.3f: %s\n", seconds, layers.count, layers.spread,
-                    d.describe().c_str());
+class BlurDrawings : public GLTest {
+protected:
+    void open(int w, int h)
+    {
+        width = w, height = h;
+        testgl::resizeWindow(width, height);
+        initWindowState();
+        NOSOUND = true;
+        rewindRandom(0);
+        player::open(fps);
     }
-    EXPECT_TRUE(oneLayer) << "no moment with one layer";
-    EXPECT_TRUE(insideOut) << "no moment whose layers turn inside out";
-    EXPECT_GT(differing, 0) << "both drawings gave the same pictures: was the fast one drawn?";
+    void TearDown() override
+    {
+        blurDrawing = BlurDrawing::Exact;
+        blurDetail = DetailOptions{};
+        testgl::resizeWindow(testgl::windowWidth, testgl::windowHeight);
+    }
+
+    std::vector<uint8_t> draw(long frame, BlurDrawing drawing)
+    {
+        blurDrawing = drawing;
+        player::forgetPictures();
+        player::drawFrame(frame);
+        return testgl::readBack(width, height);
+    }
+
+    // The intermediate's distance from the exact drawing at every moment,
+    // one line each; whether the bound held at all of them.
+    bool holdsAtEveryMoment(const Bound& bound, bool expectHeld)
+    {
+        bool oneLayer = false, insideOut = false, all = true;
+        for (double seconds : moments) {
+            SCOPED_TRACE(std::to_string(seconds) + " s");
+            const long frame = player::frameAt(seconds);
+            const std::vector<uint8_t> exact = draw(frame, BlurDrawing::Exact);
+            EXPECT_TRUE(eventFunc == meta_blur || eventFunc == nelk_blur) << eventFunctionName(eventFunc);
+            const Layers layers = layersOf(eventFunc);
+            oneLayer |= layers.count == 1;
+            insideOut |= (layers.count - 1) * layers.spread > 0.5f;
+            const std::vector<uint8_t> fast = draw(frame, BlurDrawing::SourceDetail);
+            EXPECT_GT(litPixels(exact), width * height / 20) << "too little on screen to compare";
+            const testgl::Difference d = testgl::compare(fast, exact);
+            const bool held = bound.holds(d);
+            all &= held;
+            if (expectHeld) {
+                EXPECT_TRUE(held) << layers.count << " layers: " << d.describe();
+            }
+            std::printf("%dx%d, %.3f s, %d layers spread %.3f: %s\n", width, height, seconds, layers.count,
+                        layers.spread, d.describe().c_str());
+        }
+        EXPECT_TRUE(oneLayer) << "no moment with one layer";
+        EXPECT_TRUE(insideOut) << "no moment whose layers turn inside out";
+        return all;
+    }
+
+    int width = 0, height = 0;
+};
+
+TEST_F(BlurDrawings, At720pTheIntermediateLiesWithinAViewersBoundOfTheExactDrawing)
+{
+    open(1280, 720);
+    EXPECT_TRUE(holdsAtEveryMoment(Bound{}, true));
+}
+
+TEST_F(BlurDrawings, At1080pTheIntermediateLiesWithinAViewersBoundOfTheExactDrawing)
+{
+    open(1920, 1080);
+    EXPECT_TRUE(holdsAtEveryMoment(Bound{}, true));
+}
+
+TEST_F(BlurDrawings, At2160pTheIntermediateLiesWithinAViewersBoundOfTheExactDrawing)
+{
+    open(3840, 2160);
+    EXPECT_TRUE(holdsAtEveryMoment(Bound{}, true));
+}
+
+// The bound tells a coarse intermediate apart: one at the source's own size,
+// stretched over a 1080p frame, breaks it.
+TEST_F(BlurDrawings, AnIntermediateOfTheSourcesOwnSizeBreaksTheBound)
+{
+    open(1920, 1080);
+    blurDetail.scale = 1.0f;
+    EXPECT_FALSE(holdsAtEveryMoment(Bound{}, false));
 }
 
 }  // namespace

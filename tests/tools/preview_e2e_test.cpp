@@ -2,6 +2,7 @@
 // keys: the pictures it shows after seeks are the show's golden frames, the
 // music follows every seek, pause and loop, pausing stops picture and
 // sound, and Escape quits.
+#include "core/player.h"
 #include "core/sound_fixture.h"
 #include "core/timeline.h"
 #include "support/demo_process.h"
@@ -73,7 +74,7 @@ double psnr(const Picture& a, const Picture& b)
 // at or after it, as vorne-capture renders it.
 std::string shownTime(double seconds, int fps)
 {
-    long frame = frameAt(seconds, fps);
+    long frame = player::frameAt(seconds, fps);
     char text[32];
     std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(frame) / fps);
     return text;

@@ -1,6 +1,7 @@
 // vorne-preview's player in a test GL context: a seek anywhere shows the
 // picture, and leaves the state, that playing every frame from the start
 // reaches, whichever way it jumps.
+#include "core/player.h"
 #include "base/random.h"
 #include "core/replay.h"
 #include "core/startup.h"
@@ -77,8 +78,8 @@ TEST(PreviewPlayer, ASeekAnywhereShowsWhatPlayingFromTheStartShows)
     std::map<long, std::vector<uint8_t>> pictures;  // of the frames at and after each moment
     std::map<long, ShowState> states;
     for (const Moment& m : moments)
-        for (long f : {preview::frameAt(m.seconds), preview::frameAt(m.seconds) + 1}) pictures[f], states[f];
-    const long end = preview::finalEntryFrame();
+        for (long f : {player::frameAt(m.seconds), player::frameAt(m.seconds) + 1}) pictures[f], states[f];
+    const long end = player::endFrame();
     pictures[end - 1];
     preview::seek(0);
     for (long f = 1; f <= end; f++) {
@@ -87,7 +88,7 @@ TEST(PreviewPlayer, ASeekAnywhereShowsWhatPlayingFromTheStartShows)
         ASSERT_EQ(preview::status().frame, f);
         if (!pictures.count(f)) continue;
         pictures[f] = takePicture();
-        if (preview::secondsOf(f) < 165) {  // then the show fades to black
+        if (player::secondsOf(f) < 165) {  // then the show fades to black
             EXPECT_GT(lit(pictures[f]), 0) << "frame " << f << " shows nothing";
         }
         states[f] = saveShow();
@@ -101,7 +102,7 @@ TEST(PreviewPlayer, ASeekAnywhereShowsWhatPlayingFromTheStartShows)
     std::vector<Moment> order(moments.rbegin(), moments.rend());
     order.insert(order.end(), moments.begin(), moments.end());
     for (const Moment& m : order) {
-        const long k = preview::frameAt(m.seconds);
+        const long k = player::frameAt(m.seconds);
         preview::seek(k);
         ASSERT_EQ(preview::status().frame, k);
         EXPECT_STREQ(preview::status().entry, m.entry) << m.seconds << " s";

@@ -2,6 +2,7 @@
 // frames a second: every timeline entry with a function puts a picture on
 // screen (unless a fade from black has just begun), and from 170 s on
 // nothing more is drawn.
+#include "core/player.h"
 #include "core/fade.h"
 #include "core/show.h"
 #include "core/timeline.h"
@@ -34,7 +35,7 @@ std::vector<EntryFrames> entryFrames()
 {
     std::vector<long> taken(eventCount);
     for (int i = 0; i < eventCount; i++) {
-        long due = frameAt(eventList[i].time, fps);
+        long due = player::frameAt(eventList[i].time, fps);
         taken[i] = i == 0 ? due : std::max(due, taken[i - 1] + 1);
     }
     std::vector<EntryFrames> frames;

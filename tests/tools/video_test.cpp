@@ -1,6 +1,7 @@
 // The video export of vorne-capture, checked from outside as a user would:
 // ffprobe's view of the file, its decoded frames and sound, and what is
 // left on disk when something goes wrong.
+#include "core/player.h"
 #include "core/timeline.h"
 #include "support/child.h"
 #include "support/files.h"
@@ -412,7 +413,7 @@ TEST(VideoExport, ChaptersMarkEverySceneChangeOfTheRangeToTheFrame)
         // The table's chapters clipped to the range; the first one begins
         // with the video.
         std::vector<std::pair<long, long>> expected;
-        const std::vector<ChapterStart> starts = chapterStarts(fps);
+        const std::vector<player::ChapterStart> starts = player::chapterStarts(fps);
         for (size_t i = 0; i < starts.size(); i++) {
             long from = std::max(starts[i].frame, range.first);
             long to = std::min(i + 1 < starts.size() ? starts[i + 1].frame : range.end, range.end);

@@ -23,8 +23,8 @@ void printCosts(double seconds, const ExportCosts& costs)
     double rendering = cpu - costs.preparingCpu - costs.readBackCpu - encoding.handOverCpu;
     std::printf("cost: wall %.1f s (drawing %.1f, waiting for the rasteriser %.1f, reading back %.1f, "
                 "waiting for the encoder %.1f); "
-                "cpu: capture %.1f s (preparing %.1f, rendering %.1f, reading back %.1f, handing over %.1f), "
+                "cpu: capture %.1f s (preparing %.1f, of which reaching the range %.2f, rendering %.1f, reading back %.1f, handing over %.1f), "
                 "encoder %.1f s\n",
                 seconds, costs.drawing, costs.rasterising, costs.readingBack, encoding.waitedForFree, cpu,
-                costs.preparingCpu, rendering, costs.readBackCpu, encoding.handOverCpu, encoding.encoderCpu);
+                costs.preparingCpu, costs.reachingCpu, rendering, costs.readBackCpu, encoding.handOverCpu, encoding.encoderCpu);
 }

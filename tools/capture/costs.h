@@ -11,11 +11,13 @@ double clockSeconds(clockid_t clock);
 struct ExportCosts {
     double drawing = 0, rasterising = 0, readingBack = 0;  // wall
     double readBackCpu = 0;                                // cpu of the render thread
-    double preparingCpu = -1;  // cpu before the first frame of the range: loading, sound, earlier frames; -1: not reached
+    double preparingCpu = -1;  // cpu before the first frame of the range: loading, sound, reaching it; -1: not reached
+    double reachingCpu = 0;    // cpu of passing over the frames before the range, part of preparingCpu
 };
 
 // Prints one line: the export's wall time `seconds` split as the render
 // thread spent it (the encoder's wait for a free buffer included), and the
-// CPU seconds of the capture process (preparing, rendering, reading back,
+// CPU seconds of the capture process (preparing, of which reaching the
+// range's first frame, rendering, reading back,
 // handing over) and of the encoder. Call it once the encoder has finished.
 void printCosts(double seconds, const ExportCosts& costs);

@@ -1,7 +1,7 @@
 #include "capture/options.h"
 
 #include "core/show.h"
-#include "core/timeline.h"
+#include "core/player.h"
 #include "options/option_values.h"
 
 #include <cstdio>
@@ -70,12 +70,12 @@ void fatal(const std::string& message)
 
 long rangeStart(const Options& options)
 {
-    return frameAt(options.from, options.fps);
+    return player::frameAt(options.from, options.fps);
 }
 
 long rangeEnd(const Options& options)
 {
-    return frameAt(options.to < 0 ? showLength : options.to, options.fps);
+    return player::frameAt(options.to < 0 ? showLength : options.to, options.fps);
 }
 
 Options parseArguments(int argc, char** argv)

@@ -1,10 +1,11 @@
 #include "capture/profile.h"
 
 #include "capture/costs.h"
-#include "capture/player.h"
+#include "capture/readback.h"
 #include "capture/progress.h"
 #include "base/gl.h"
 #include "core/show.h"
+#include "core/player.h"
 #include "core/timeline.h"
 
 #include <algorithm>
@@ -27,10 +28,9 @@ struct Profile {
 };
 Profile profile;
 
-// Runs just before the swap: the GL calls of the frame have been issued.
-void measureBeforeSwap(void* context)
+// Runs once a frame's GL calls have been issued.
+void measureFrame(Profile& p)
 {
-    Profile& p = *static_cast<Profile*>(context);
     p.cpuMs = (clockSeconds(CLOCK_THREAD_CPUTIME_ID) - p.frameStartCpu) * 1000;
     glFinish();
     double now = clockSeconds(CLOCK_MONOTONIC);
@@ -71,20 +71,20 @@ void runProfile(long first, long end, int width, int height, int fps)
 {
     openShow(width, height, fps);
     std::map<void (*)(), Samples> samples;
-    FrameHooks hooks;
-    hooks.beforeSwap = measureBeforeSwap;
-    hooks.context = &profile;
-    startProgress(end);
-    for (long frame = 0; frame < end; frame++) {
+    // The frames before the range are passed over, not drawn; a frame that
+    // needs the one before it drawn as well counts both.
+    player::passOverTo(first - 1);
+    startProgress(end - first);
+    for (long frame = first; frame < end; frame++) {
         profile.frameStartWall = clockSeconds(CLOCK_MONOTONIC);
         profile.frameStartCpu = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
-        bool drawn = playFrame(frame, hooks);
-        if (drawn && frame >= first) {
+        if (player::drawFrame(frame)) {
+            measureFrame(profile);
             Samples& s = samples[eventFunc];
             s.cpu.push_back(profile.cpuMs);
             s.frame.push_back(profile.frameMs);
         }
-        reportProgress(frame + 1);
+        reportProgress(frame + 1 - first);
     }
     endProgress();
     std::printf("frame profile: %dx%d, %d fps, frames %ld to %ld; times in ms\n", width, height, fps,

@@ -1,8 +1,8 @@
 #include "capture/stills.h"
 
-#include "capture/player.h"
+#include "capture/readback.h"
 #include "capture/progress.h"
-#include "core/timeline.h"
+#include "core/player.h"
 
 #include <stb_image_write.h>
 
@@ -17,18 +17,6 @@
 namespace {
 
 using Picture = std::vector<unsigned char>;  // RGB rows bottom-up, as GL reads them
-
-void readIntoTarget(void* target) { readPixels(false, static_cast<unsigned char*>(target)); }
-
-// Plays a frame and reads its picture into `rgb`: the frame it drew, or,
-// when it drew nothing, the picture left on screen.
-void playAndRead(long frame, unsigned char* rgb)
-{
-    FrameHooks hooks;
-    hooks.beforeSwap = readIntoTarget;
-    hooks.context = rgb;
-    if (!playFrame(frame, hooks)) readPixels(true, rgb);
-}
 
 std::string stillName(const std::string& dir, double t)
 {
@@ -75,23 +63,24 @@ int runStills(const Options& options)
     if (stat(options.out.c_str(), &info) != 0 && mkdir(options.out.c_str(), 0755) != 0)
         usageError("cannot create output directory '" + options.out + "'");
     std::vector<long> wanted;  // frame of each requested time
-    for (double t : options.times) wanted.push_back(frameAt(t, options.fps));
-    long last = *std::max_element(wanted.begin(), wanted.end());
+    for (double t : options.times) wanted.push_back(player::frameAt(t, options.fps));
+    // The frames in the order they come in the show, each reached from the
+    // one before by passing over the frames between.
+    std::vector<size_t> order(wanted.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return wanted[a] < wanted[b]; });
 
     openShow(options.width, options.height, options.fps);
     Picture pixels(static_cast<size_t>(options.width) * options.height * 3);
     std::vector<Picture> stills(wanted.size());  // kept for the sheet
-    startProgress(last + 1);
-    for (long frame = 0; frame <= last; frame++) {
-        bool keep = std::find(wanted.begin(), wanted.end(), frame) != wanted.end();
-        if (keep) playAndRead(frame, pixels.data());
-        else playFrame(frame);
-        for (size_t i = 0; i < wanted.size(); i++) {
-            if (wanted[i] != frame) continue;
-            if (!options.sheet.empty()) stills[i] = pixels;
-            writePng(stillName(options.out, options.times[i]), options.width, options.height, pixels.data());
-        }
-        reportProgress(frame + 1);
+    startProgress(static_cast<long>(order.size()));
+    for (size_t done = 0; done < order.size(); done++) {
+        const size_t i = order[done];
+        player::drawFrame(wanted[i]);
+        readPixels(pixels.data());
+        if (!options.sheet.empty()) stills[i] = pixels;
+        writePng(stillName(options.out, options.times[i]), options.width, options.height, pixels.data());
+        reportProgress(static_cast<long>(done + 1));
     }
     endProgress();
     if (!options.sheet.empty()) writeSheet(options.sheet, stills, options.width, options.height);

@@ -3,10 +3,10 @@
 #include "base/gl.h"
 #include "capture/costs.h"
 #include "capture/encoder.h"
-#include "capture/player.h"
+#include "capture/readback.h"
 #include "capture/progress.h"
 #include "capture/soundtrack.h"
-#include "core/timeline.h"
+#include "core/player.h"
 
 #include <sys/stat.h>
 
@@ -33,7 +33,7 @@ std::vector<float> soundtrackFor(long first, long end, int fps)
 // first begins with the range.
 std::vector<VideoChapter> chaptersFor(long first, long end, int fps)
 {
-    const std::vector<ChapterStart> starts = chapterStarts(fps);
+    const std::vector<player::ChapterStart> starts = player::chapterStarts(fps);
     std::vector<VideoChapter> chapters;
     for (size_t i = 0; i < starts.size(); i++) {
         long from = std::max(starts[i].frame, first);
@@ -46,16 +46,12 @@ std::vector<VideoChapter> chaptersFor(long first, long end, int fps)
     return chapters;
 }
 
-// Plays an exported frame and reads it into `rgba`, timing each part.
-void playAndReadBack(long frame, unsigned char* rgba, ExportCosts& costs)
+// Draws an exported frame and reads it into `rgba`, timing each part. The
+// frame is not shown: a swap would only copy it to the window.
+void drawAndReadBack(long frame, unsigned char* rgba, ExportCosts& costs)
 {
-    // Not shown: drawn or not, the frame leaves its picture in the back
-    // buffer (after the show's end a frame draws nothing and the last
-    // picture stays), and a swap would only copy it to the window.
-    FrameHooks unshown;
-    unshown.show = false;
     double started = clockSeconds(CLOCK_MONOTONIC);
-    playFrame(frame, unshown);
+    player::drawFrame(frame);
     double drawn = clockSeconds(CLOCK_MONOTONIC);
     glFinish();
     double rasterised = clockSeconds(CLOCK_MONOTONIC), cpu = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
@@ -85,18 +81,20 @@ int runVideo(const Options& options)
 
     openShow(options.width, options.height, options.fps);
     ExportCosts costs;
-    startProgress(end);
-    for (long frame = 0; frame < end; frame++) {
-        if (frame < first) {
-            playFrame(frame);  // scenes carry state from frame to frame
-        } else {
-            if (costs.preparingCpu < 0) costs.preparingCpu = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
-            unsigned char* buffer = nextFrameBuffer();
-            if (!buffer) break;  // the encoder failed: finishing reports it
-            playAndReadBack(frame, buffer, costs);
-            queueFrame();
-        }
-        reportProgress(frame + 1);
+    // The frames before the range are passed over, never drawn: the first
+    // frame of the range is reached at once, with the state and the picture
+    // that playing from 0 gives it.
+    const double reaching = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    player::passOverTo(first - 1);
+    costs.preparingCpu = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    costs.reachingCpu = costs.preparingCpu - reaching;
+    startProgress(end - first);
+    for (long frame = first; frame < end; frame++) {
+        unsigned char* buffer = nextFrameBuffer();
+        if (!buffer) break;  // the encoder failed: finishing reports it
+        drawAndReadBack(frame, buffer, costs);
+        queueFrame();
+        reportProgress(frame + 1 - first);
     }
     endProgress();
     if (!finishEncoder(error)) fatal(error);

@@ -4,6 +4,7 @@
 // Home goes to the start, '.' steps one frame, [ and ] mark a range, L loops it (or the current
 // timeline entry), F shows the overlay, Escape quits.
 #include "base/gl.h"
+#include "core/player.h"
 #include "core/show.h"
 #include "core/startup.h"
 #include "offscreen/blur.h"
@@ -66,7 +67,7 @@ long markIn = -1, markOut = -1;  // frames marked with [ and ]; -1: none
 
 void seekBy(double seconds)
 {
-    preview::seek(preview::frameAt(std::max(0.0, preview::status().seconds + seconds)));
+    preview::seek(player::frameAt(std::max(0.0, preview::status().seconds + seconds)));
 }
 
 // The range marked with [ and ] if there is one, else the timeline entry
@@ -82,13 +83,13 @@ void toggleLoop()
         else if (e.time < end) end = e.time;
     }
     if (start >= end) return preview::report("nothing to loop after the show's end\n");
-    preview::setLoop(true, preview::frameAt(start), preview::frameAt(end));
+    preview::setLoop(true, player::frameAt(start), player::frameAt(end));
 }
 
 void mark(long& which, const char* name)
 {
     which = preview::status().frame;
-    preview::report("loop %s at %.3f s\n", name, preview::secondsOf(which));
+    preview::report("loop %s at %.3f s\n", name, player::secondsOf(which));
     if (preview::status().looping && markIn >= 0 && markOut > markIn) preview::setLoop(true, markIn, markOut);
 }
 
@@ -160,7 +161,7 @@ int main(int argc, char** argv)
 
     initWindowState();
     preview::open(options.fps);
-    preview::seek(preview::frameAt(options.at));
+    preview::seek(player::frameAt(options.at));
     if (options.paused) preview::setPaused(true);
     glutMainLoop();
     return 0;

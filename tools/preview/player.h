@@ -1,10 +1,9 @@
-// The show played on a fixed frame step, live against the wall clock, with
-// its music: frame k is k / fps seconds of show time, as vorne-capture
-// renders it. Frames that come due while an earlier one is still being
-// drawn are passed over without drawing, so the scenes' state always is
-// that of playing every frame from 0. Any frame can be reached at once:
-// the show is put back to its state at 0 and the frames up to the target
-// are passed over the same way.
+// The show's player paced live against the wall clock, with its music:
+// frame k is shown k / fps seconds after frame 0, as vorne-capture renders
+// it. Frames that come due while an earlier one is still being drawn are
+// passed over without drawing, so the scenes' state always is that of
+// playing every frame from 0; any frame can be reached at once (the
+// player's seek).
 #pragma once
 #include <cstdio>
 
@@ -21,19 +20,11 @@ struct Status {
     double frameMs = 0;                 // time the last drawn frame took
 };
 
-// Installs the frame clock and the hooks around a frame, loads the show and
-// starts the music (unless NOSOUND) as the demo does. The window and its GL
-// state must exist.
+// Opens the player at `fps` (it loads the show and starts the music unless
+// NOSOUND, as the demo does). The window and its GL state must exist.
 void open(int fps);
 
-// Frame numbers and show time on the player's step: the first frame at or
-// after `seconds` (the timeline's frameAt), and a frame's time.
-long frameAt(double seconds);
-double secondsOf(long frame);
-// The frame that takes the final entry: nothing is drawn from it on.
-long finalEntryFrame();
-
-// Shows frame `frame` (clamped to 0..finalEntryFrame): the picture vorne-capture
+// Shows frame `frame` (clamped to 0..player::endFrame()): the picture vorne-capture
 // renders for it, and the state that playing from 0 reaches. The music
 // moves to its time; playing goes on from there.
 void seek(long frame);

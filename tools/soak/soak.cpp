@@ -10,6 +10,7 @@
 // In a sanitizer build the heap is the sanitizer allocator's count of bytes
 // in use; otherwise the C library's (mallinfo2).
 #include "base/gl.h"
+#include "core/player.h"
 #include "core/show.h"
 #include "core/startup.h"
 #include "core/timeline.h"
@@ -70,14 +71,6 @@ size_t heapInUse()
 #endif
 }
 
-long virtualFrame = 0;
-int virtualFps = 30;
-
-void readVirtualClock(long& seconds, long& microseconds)
-{
-    fixedStepReading(virtualFrame, virtualFps, seconds, microseconds);
-}
-
 // The name of a scene's render function; null for a fade trigger.
 const char* sceneName(void (*f)())
 {
@@ -102,13 +95,10 @@ void openWindow(const Options& o)
     openOfflineWindow("vorne-soak", o.width, o.height);
 }
 
-// Plays one pass of the show from time zero to `until` and prints the heap
-// at the chosen moments and per scene.
+// Plays one pass of the show from time zero to `until`, drawing every
+// frame, and prints the heap at the chosen moments and per scene.
 void playPass(const Options& o, int pass)
 {
-    setTimeSource(readVirtualClock);
-    eventIndex = 0;
-    eventFunc = nullptr;
     std::map<std::string, SceneHeap> scenes;
     std::vector<std::string> order;
     const char* current = nullptr;  // scene of the period being measured
@@ -120,10 +110,10 @@ void playPass(const Options& o, int pass)
         long long change = periodFrames > settleFrames ? (long long)previous - (long long)periodStart : 0;
         (s.periods++ == 0 ? s.first : s.later) += change;
     };
-    const long last = frameAt(o.until, o.fps);
-    for (virtualFrame = 0; virtualFrame <= last; virtualFrame++) {
+    const long last = player::frameAt(o.until);
+    for (long frame = 0; frame <= last; frame++) {
         int entry = eventIndex;
-        demo_loop();
+        player::showFrame(frame);
         size_t heap = heapInUse();
         if (eventIndex != entry) {
             closePeriod();
@@ -137,7 +127,7 @@ void playPass(const Options& o, int pass)
         }
         previous = heap;
         for (double t : o.at)
-            if (virtualFrame == frameAt(t, o.fps))
+            if (frame == player::frameAt(t))
                 std::printf("pass %d: heap in use at %.1f s: %zu bytes\n", pass, t, heap);
         glutMainLoopEvent();
     }
@@ -161,9 +151,7 @@ int main(int argc, char** argv)
     initialize();
     openWindow(o);
     NOSOUND = true;
-    virtualFps = o.fps;
-    setTimeSource(readVirtualClock);
-    demo_init();
+    player::open(o.fps);
     std::printf("heap in use after loading: %zu bytes\n", heapInUse());
     for (int pass = 1; pass <= o.passes; pass++) playPass(o, pass);
     return 0;

@@ -1,10 +1,13 @@
 // VORNE in the browser: the desktop's start-up with the page's options, the
-// show's clock reading the audio clock, and stills for tests and thumbnails.
+// show's player following the page's clock, and stills for tests and
+// thumbnails.
 #include "base/frame.h"
 #include "base/gl.h"
+#include "core/player.h"
 #include "core/show.h"
 #include "core/startup.h"
 #include "core/timeline.h"
+#include "offscreen/blur.h"
 #include "page.h"
 #include "soundtrack.h"
 
@@ -19,41 +22,16 @@
 
 namespace {
 
-// The show's clock: a fixed frame step while seeking or drawing a still,
-// the audio clock while playing.
-struct Player {
-    bool live = false;
-    long frame = 0;  // the frame the fixed step reports
-    int fps = 60;
-};
-Player player;
-
-void readClock(long& seconds, long& microseconds)
-{
-    if (!player.live) {
-        fixedStepReading(player.frame, player.fps, seconds, microseconds);
-        return;
-    }
-    // The same origin as the fixed step's, so that going live continues it.
-    long long us = static_cast<long long>(std::floor(audioClock() * 1e6));
-    seconds = 1000000 + static_cast<long>(us / 1000000);
-    microseconds = static_cast<long>(us % 1000000);
-}
-
-// The first frame at or after `seconds`, as the offline renderer counts.
-long frameAt(double seconds, int fps)
-{
-    return static_cast<long>(std::ceil(seconds * fps - 1e-6));
-}
-
-// One frame, and the request for the next: the browser paces the frames to
-// its display. The show's code runs with the runtime released, so that an
-// exit inside it ends the program as on the desktop.
+// One frame of the page: the show's player puts on screen the frame due at
+// the page's clock (the audio clock while the music plays), passing over
+// the frames it missed, or going back when the clock went back. The show's
+// code runs with the runtime released, so that an exit inside it ends the
+// program as on the desktop.
 void playFrame()
 {
     holdRuntime(false);
-    demo_loop();
-    if (eventFunc) reportFrame(timer_float, eventFunctionName(eventFunc), eventStart);
+    if (player::showFrame(player::frameDueAt(audioClock())) && eventFunc)
+        reportFrame(timer_float, eventFunctionName(eventFunc), eventStart);
     holdRuntime(true);
     glutPostRedisplay();
 }
@@ -73,47 +51,15 @@ void specialKeyDown(int key, int x, int y)
     holdRuntime(true);
 }
 
-struct Still {
-    std::vector<unsigned char> rgba;
-    double seconds = 0;
-};
-Still still;
-
-void readStill()
-{
-    int w = static_cast<int>(screenWidth), h = static_cast<int>(screenHeight);
-    still.rgba.assign(static_cast<size_t>(w) * h * 4, 0);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, still.rgba.data());
-    reportStill(still.rgba.data(), w, h, still.seconds);
-}
-
-// Passes over the frames before `frame` and draws it, with the frame before
-// it (a fade trigger lays its overlay over that one), as the offline
-// renderer reaches it by drawing every frame. From the show's end on
-// nothing is drawn, so the picture is the last frame drawn before it.
+// Draws the frame at `seconds` as the offline renderer does and hands its
+// pixels to the page.
 void drawStill(double seconds)
 {
-    const long end = frameAt(showLength, player.fps);
-    const long picture = std::min(frameAt(seconds, player.fps), end - 1);
-    for (player.frame = 0; player.frame <= picture - 2; player.frame++) demo_skip();
-    if (picture >= 1) {
-        player.frame = picture - 1;
-        demo_loop();
-    }
-    still.seconds = seconds;
-    frameSwap = readStill;
-    player.frame = picture;
-    demo_loop();
-}
-
-// Passes over the frames before `seconds` on the fixed step, then hands the
-// clock to the audio.
-void playFrom(double seconds)
-{
-    const long first = frameAt(seconds, player.fps);
-    for (player.frame = 0; player.frame < first; player.frame++) demo_skip();
-    if (NOSOUND) startAudio(seconds);
-    player.live = true;
+    player::drawFrame(player::frameAt(seconds));
+    const int w = static_cast<int>(screenWidth), h = static_cast<int>(screenHeight);
+    std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4, 0);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    reportStill(rgba.data(), w, h, seconds);
 }
 
 }  // namespace
@@ -143,16 +89,19 @@ int main()
     glutReshapeFunc(reshape);
 
     initWindowState();
-    player.fps = std::max(1, options.fps);
-    setTimeSource(readClock);
+    // The blurred scenes through the intermediate: the exact drawing's
+    // forty-one layers at the canvas's size are more than weak GPUs and
+    // software WebGL draw in a frame's time.
+    blurDrawing = BlurDrawing::SourceDetail;
     if (stillOnly) {
-        demo_init();
+        player::open(std::max(1, options.fps));
         drawStill(options.still);
         return 0;
     }
     setMusicStart(options.at);
-    demo_init();
-    playFrom(options.at);
+    player::open(std::max(1, options.fps));
+    // Without music the page's clock stands for it, from the same time.
+    if (NOSOUND) startAudio(options.at);
     glutSetCursor(GLUT_CURSOR_NONE);
     holdRuntime(true);
     glutMainLoop();
