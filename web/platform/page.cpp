@@ -1,7 +1,7 @@
 #include "page.h"
 
 #include "core/show.h"
-#include "core/timeline.h"
+#include "core/player.h"
 
 #include <emscripten.h>
 
@@ -71,7 +71,8 @@ EM_JS(void, chapterJs, (double frame, const char* name), { VORNE.chapter(frame, 
 
 extern "C" EMSCRIPTEN_KEEPALIVE void pageChapters(int fps)
 {
-    for (const ChapterStart& start : chapterStarts(fps)) chapterJs(static_cast<double>(start.frame), start.name);
+    for (const player::ChapterStart& start : player::chapterStarts(fps))
+        chapterJs(static_cast<double>(start.frame), start.name);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE double pageShowLength()
