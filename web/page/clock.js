@@ -21,11 +21,12 @@ export class ShowClock {
     this.source = null;     // the AudioBufferSourceNode playing, or null
     this.state = "waiting"; // waiting, playing, paused, ended or closed
     this.silent = false;    // playing on the page's clock though music was asked for
+    this.audioRan = false;  // the audio clock has moved since the music was first started
     this.position = 0;      // show seconds at `base`
     this.base = 0;          // the time base's reading at `position`
     this.onAudio = false;   // the time base: the audio context's clock, or the page's
     this.lastReading = 0;   // readings never go back but by a seek
-    this.graceTimer = null;
+    this.waitingSince = null; // page time the music was started at, until its clock moves
   }
 
   // The music to play with the show: an AudioContext made in the viewer's
@@ -40,12 +41,12 @@ export class ShowClock {
   start(seconds) {
     if (this.state === "closed") return;
     this.run(this.clamp(seconds));
-    if (this.onAudio) this.watchAudioStart();
   }
 
   // Seconds of show time: the frame on screen is the one due at it.
   read() {
     let t = this.position;
+    if (this.onAudio && this.waitingSince !== null) this.checkAudioStarted();
     if (this.state === "playing") {
       const elapsed = this.onAudio ? this.context.currentTime - this.latency() - this.base : this.now() - this.base;
       t = Math.max(this.lastReading, this.position + Math.max(0, elapsed));
@@ -113,6 +114,7 @@ export class ShowClock {
     this.base = this.context.currentTime;
     source.start(this.base, Math.min(seconds, this.buffer.duration));
     this.source = source;
+    if (!this.audioRan) this.waitingSince = this.now();
   }
 
   hold(seconds) {
@@ -134,28 +136,25 @@ export class ShowClock {
     setTimeout(() => this.events.ended?.(), 0);
   }
 
-  // If the audio clock has not moved a second after the start, the show
-  // goes on without it on the page's clock; should the audio run later,
-  // the music joins where the show then is.
-  watchAudioStart() {
-    const base = this.base;
-    clearTimeout(this.graceTimer);
-    this.graceTimer = setTimeout(() => {
-      const moving = this.context.state === "running" && this.context.currentTime > base;
-      if (moving || !this.onAudio || this.state !== "playing") return;
+  // Until the audio clock first moves: if it has not a second after the
+  // music was started, the show goes on without it on the page's clock;
+  // should the audio run later, the music joins where the show then is.
+  checkAudioStarted() {
+    if (this.context.state === "running" && this.context.currentTime > this.base) {
+      this.audioRan = true;
+      this.waitingSince = null;
+    } else if (this.now() - this.waitingSince >= audioGrace) {
+      this.waitingSince = null;
       this.silent = true;
-      this.run(this.read());
-      this.events.silent?.(true);
-    }, audioGrace * 1000);
+      this.run(this.position);
+      setTimeout(() => this.events.silent?.(true), 0);
+    }
   }
 
   audioStateChanged() {
     if (!this.silent || this.context.state !== "running" || this.state === "closed") return;
     this.silent = false;
-    if (this.state === "playing") {
-      this.run(this.read());
-      this.watchAudioStart();
-    }
+    if (this.state === "playing") this.run(this.read());
     this.events.silent?.(false);
   }
 }
