@@ -2,7 +2,7 @@
 // where the build left a compressed copy beside it (NAME.br, NAME.gz) and
 // the browser accepts that encoding, the copy. scripts/web.sh --serve runs
 // it; the browser tests serve through it too.
-//   node web/serve.mjs DIR [PORT]      serves DIR on 127.0.0.1:PORT (8032)
+//   node web/serve.mjs DIR [PORT]      serves DIR on 127.0.0.1:PORT (8032; 0: any free port)
 import { createServer } from "node:http";
 import { readFile, stat } from "node:fs/promises";
 import { extname, join, normalize, resolve } from "node:path";
@@ -78,5 +78,6 @@ if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.ur
     console.error(`serve.mjs: ${e.message}`);
     process.exit(1);
   });
-  server.listen(Number(port), "127.0.0.1", () => console.log(`Serving ${root} on http://127.0.0.1:${port}/ (Ctrl+C stops)`));
+  server.listen(Number(port), "127.0.0.1", () =>
+    console.log(`Serving ${root} on http://127.0.0.1:${server.address().port}/ (Ctrl+C stops)`));
 }
