@@ -6,6 +6,8 @@ const seekStep = 5;         // seconds, the arrows
 const longSeekStep = 10;    // seconds, Page Up and Page Down
 const barShownFor = 2500;   // ms after the pointer last moved
 const snapDistance = 8;     // CSS pixels from a chapter's mark that snap to it
+const pauseIcon = "M3 2h4v12H3zM9 2h4v12H9z";  // SVG paths on a 16 x 16 grid
+const playIcon = "M4 2l10 6-10 6z";
 
 export function isFullScreen() {
   return !!(document.fullscreenElement || document.webkitFullscreenElement);
@@ -94,10 +96,9 @@ export class Controls {
     document.getElementById("bar-played").style.width = `${(100 * seconds) / length}%`;
     document.getElementById("time").textContent = `${clockText(seconds)} / ${clockText(length)}`;
     this.bar.setAttribute("aria-valuenow", seconds.toFixed(1));
-    const pause = document.getElementById("pause");
     const playing = this.clock.state === "playing";
-    pause.innerHTML = playing ? "&#10074;&#10074;" : "&#9654;";
-    pause.setAttribute("aria-label", playing ? "Pause" : "Play");
+    document.getElementById("pause-icon").setAttribute("d", playing ? pauseIcon : playIcon);
+    document.getElementById("pause").setAttribute("aria-label", playing ? "Pause" : "Play");
   }
 
   togglePause() {
@@ -191,8 +192,9 @@ export class Controls {
     this.hideBarSoon();
   }
 
+  // The bar stays while the pointer is on it or the show is paused.
   hideBar() {
-    if (this.dragging || this.panel.matches(":hover")) return this.hideBarSoon();
+    if (this.dragging || this.panel.matches(":hover") || this.clock.state === "paused") return this.hideBarSoon();
     this.panel.classList.add("away");
     this.canvas.classList.add("quiet");
   }
