@@ -8,7 +8,6 @@
 #include "core/show.h"
 #include "core/startup.h"
 #include "preview/player.h"
-#include "registration.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,11 +69,14 @@ void BM_PreviewSeek(benchmark::State& state)
     }
 }
 
-}  // namespace
-
-void registerPreviewBenchmarks()
-{
+// One seek benchmark per timeline function (BM_PreviewSeek/N), registered
+// during static initialisation: the show's tables are constants, complete
+// before any initialiser runs.
+const bool registered = [] {
     benchmark::internal::Benchmark* seek = benchmark::RegisterBenchmark("BM_PreviewSeek", BM_PreviewSeek);
     for (size_t i = 0; i < lastPeriods().size(); i++) seek->Arg(static_cast<long>(i));
     seek->Unit(benchmark::kMillisecond)->Iterations(5);
-}
+    return true;
+}();
+
+}  // namespace

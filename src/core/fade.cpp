@@ -1,7 +1,6 @@
 #include "core/fade.h"
 
-#include "core/startup.h"
-#include "core/timeline.h"
+#include "base/frame.h"
 #include "offscreen/quads.h"
 
 namespace {

@@ -40,30 +40,33 @@ void setRandomDraws(const long& draws)
     if (randomDraws() != draws) rewindRandom(draws);
 }
 
-std::vector<CarriedState> declarations()
+}  // namespace
+
+std::vector<CarriedState> carriedStates(const Show& show)
 {
     std::vector<CarriedState> all = {
         carried<TimelineState, timelineState, setTimelineState>("timeline"),
         carried<FadeState, fadeState, setFadeState>("fade"),
         carried<long, randomDraws, setRandomDraws>("random sequence"),
     };
-    for (const Scene& scene : sceneList)
-        if (scene.state.size > 0) all.push_back(scene.state);
+    for (const Scene& scene : show.scenes) {
+        if (scene.state.size == 0) continue;
+        all.push_back(scene.state);
+        all.back().name = scene.name;
+    }
     return all;
 }
-
-}  // namespace
 
 const std::vector<CarriedState>& carriedStates()
 {
-    static const std::vector<CarriedState> all = declarations();
+    static const std::vector<CarriedState> all = carriedStates(theShow);
     return all;
 }
 
-ShowState saveShow()
+ShowState saveShow(const std::vector<CarriedState>& declarations)
 {
     ShowState s;
-    for (const CarriedState& c : carriedStates()) {
+    for (const CarriedState& c : declarations) {
         const size_t at = s.bytes.size();
         s.bytes.resize(at + c.size);
         c.save(&s.bytes[at]);
@@ -71,10 +74,10 @@ ShowState saveShow()
     return s;
 }
 
-void restoreShow(const ShowState& s)
+void restoreShow(const ShowState& s, const std::vector<CarriedState>& declarations)
 {
     size_t at = 0;
-    for (const CarriedState& c : carriedStates()) {
+    for (const CarriedState& c : declarations) {
         assert(at + c.size <= s.bytes.size());
         c.restore(&s.bytes[at]);
         at += c.size;

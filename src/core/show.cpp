@@ -9,7 +9,7 @@
 
 // A chapter name marks each entry that changes the picture from one scene
 // render to another; videos carry them as chapters.
-const Event eventList[eventCount] = {
+constexpr Event eventList[eventCount] = {
     {0.0f, fadeIn},           {0.0f, volumes_render, "Light volumes"},
     {7.0f, fadeStrobo},       {7.0f, volumes_render},
     {10.5f, fadeStrobo},      {10.5f, volumes_render},
@@ -52,46 +52,69 @@ const Event eventList[eventCount] = {
     {showLength, nullptr},
 };
 
-// Each scene with its render functions and the state they carry; the step
-// beside a render function does to that state what the render does.
-const Scene sceneList[sceneCount] = {
-    {"volumes", volumes_load, volumes_exit,
-     {{volumes_render, "volumes_render", FunctionKind::SceneRender, nullptr}},
-     {}},
+namespace {
+
+// The rows of sceneList, one per scene: its render functions and the state
+// they carry; the step beside a render function does to that state what
+// the render does.
+constexpr Scene scenes[] = {
+    {"volumes", volumes_load, volumes_exit, {sceneRender(volumes_render, "volumes_render")}, {}},
     {"metaballs", meta_load, meta_exit,
-     {{meta_render, "meta_render", FunctionKind::SceneRender, meta_step},
-      {meta_blur, "meta_blur", FunctionKind::SceneRender, meta_step}},
-     carried<meta::Motion, meta::motion, meta::setMotion>("metaballs")},
+     {sceneRender(meta_render, "meta_render", meta_step), sceneRender(meta_blur, "meta_blur", meta_step)},
+     carried<meta::Motion, meta::motion, meta::setMotion>()},
     {"interference", inter_load, inter_exit,
-     {{inter_water_render, "inter_water_render", FunctionKind::SceneRender, nullptr},
-      {inter_tunnel_render, "inter_tunnel_render", FunctionKind::SceneRender, nullptr}},
+     {sceneRender(inter_water_render, "inter_water_render"), sceneRender(inter_tunnel_render, "inter_tunnel_render")},
      {}},
     {"stripes", nelk_load, nelk_exit,
-     {{nelk_render, "nelk_render", FunctionKind::SceneRender, nelk_step},
-      {nelk_blur, "nelk_blur", FunctionKind::SceneRender, nelk_step}},
-     carried<stripes::Motion, stripes::motion, stripes::setMotion>("stripes")},
+     {sceneRender(nelk_render, "nelk_render", nelk_step), sceneRender(nelk_blur, "nelk_blur", nelk_step)},
+     carried<stripes::Motion, stripes::motion, stripes::setMotion>()},
     {"planes", alpha_load, alpha_exit,
-     {{alpha_render, "alpha_render", FunctionKind::SceneRender, alpha_step},
-      {alpha_render2, "alpha_render2", FunctionKind::SceneRender, alpha_step2}},
-     carried<planes::Motion, planes::motion, planes::setMotion>("planes")},
+     {sceneRender(alpha_render, "alpha_render", alpha_step), sceneRender(alpha_render2, "alpha_render2", alpha_step2)},
+     carried<planes::Motion, planes::motion, planes::setMotion>()},
 };
 
-const TimelineFunction fadeTriggers[fadeTriggerCount] = {
-    {fadeIn, "fadeIn", FunctionKind::FadeTrigger, fadeIn},
-    {fadeOut, "fadeOut", FunctionKind::FadeTrigger, fadeOut},
-    {fadeToWhite, "fadeToWhite", FunctionKind::FadeTrigger, fadeToWhite},
-    {fadeFromWhite, "fadeFromWhite", FunctionKind::FadeTrigger, fadeFromWhite},
-    {fadeStrobo, "fadeStrobo", FunctionKind::FadeTrigger, fadeStrobo},
+constexpr TimelineFunction triggers[] = {
+    fadeTrigger(fadeIn, "fadeIn"),
+    fadeTrigger(fadeOut, "fadeOut"),
+    fadeTrigger(fadeToWhite, "fadeToWhite"),
+    fadeTrigger(fadeFromWhite, "fadeFromWhite"),
+    fadeTrigger(fadeStrobo, "fadeStrobo"),
 };
+
+template <class T, int n>
+constexpr Table<T> tableOf(const T (&rows)[n])
+{
+    return {rows, n};
+}
+
+}  // namespace
+
+constexpr Table<Scene> sceneList = tableOf(scenes);
+constexpr Table<TimelineFunction> fadeTriggers = tableOf(triggers);
+constexpr Show theShow = {tableOf(eventList), sceneList, fadeTriggers};
+
+const TimelineFunction* timelineFunction(const Show& show, void (*func)())
+{
+    if (!func) return nullptr;
+    for (const TimelineFunction& f : show.fadeTriggers)
+        if (f.func == func) return &f;
+    for (const Scene& scene : show.scenes)
+        for (const TimelineFunction& f : scene.renders)
+            if (f.func == func) return &f;
+    return nullptr;
+}
 
 const TimelineFunction* timelineFunction(void (*func)())
 {
+    return timelineFunction(theShow, func);
+}
+
+const Scene* sceneDrawing(const Show& show, void (*func)())
+{
     if (!func) return nullptr;
-    for (const TimelineFunction& f : fadeTriggers)
-        if (f.func == func) return &f;
-    for (const Scene& scene : sceneList)
+    for (const Scene& scene : show.scenes)
         for (const TimelineFunction& f : scene.renders)
-            if (f.func == func) return &f;
+            if (f.func == func) return &scene;
     return nullptr;
 }
 

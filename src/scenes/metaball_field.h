@@ -3,7 +3,10 @@
 // voxels the surface passes through are visited: from each ball's centre a
 // walk finds the surface, then the search follows it from voxel to voxel.
 // Triangles go straight into a MeshBase, drawn and reused whenever its fixed
-// buffers fill.
+// buffers fill. The balls and the frame are in metaball_field.cpp, the
+// field at the grid's points in metaball_grid.cpp, the walk along the
+// surface in metaball_walk.cpp, the normals in metaball_normals.cpp and the
+// case tables in metaball_tables.cpp.
 #pragma once
 #include "mesh/meshbase.h"
 
@@ -56,6 +59,10 @@ public:
     // (faces x+1, x-1, y+1, y-1, z+1, z-1).
     static uint8_t cubeNeighbors[256];
 
+    // The mesh's buffers: vertices, and triangles (three indices each).
+    static constexpr int meshVertices = 3000;
+    static constexpr int meshTriangles = 1000;
+
     // Whether the sums over the balls may use AVX's eight-float registers:
     // set at start-up from the processor. The results are the same bit for
     // bit either way; tests turn it off to run the four-float forms.
@@ -63,8 +70,8 @@ public:
 
     // Draws 20 balls' first targets and timers from the show's one random
     // sequence (random2), so that every run and every seek sees the same
-    // balls, and sizes the mesh's buffers for 3000 vertices and 1000
-    // triangles; the mesh must serve no other purpose.
+    // balls, and sizes the mesh's buffers for meshVertices vertices and
+    // meshTriangles triangles; the mesh must serve no other purpose.
     explicit Metaballs(MeshBase* mesh);
     ~Metaballs();
     Metaballs(const Metaballs&) = delete;
@@ -102,6 +109,8 @@ public:
     float ConvertGridPointToWorldCoordinate(int i);
 
 private:
+    static constexpr uint32_t noVertex = ~0u;  // an empty edge slot
+
     // Ends the program with a message if threshold or ballCount is out of range.
     void checkSettings() const;
 

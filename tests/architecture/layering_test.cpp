@@ -1,11 +1,17 @@
 // The folders under src/ depend one way: each may include its own headers
-// and those of the folders below it, never those above.
+// and those of the folders below it, never those above; and no source files
+// depend on one another in a circle.
+#include "support/files.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +52,105 @@ std::vector<Include> includesBetweenFolders()
     return found;
 }
 
+// Source files by unit: a .cpp and its own header are one unit, named by
+// their path under the root without the extension ("offscreen/blur"). Each
+// unit lists the units its files include; an include that names no file
+// under the root (a system header, a header of another tree) is left out,
+// and so is a unit's own header.
+using IncludeGraph = std::map<std::string, std::set<std::string>>;
+
+IncludeGraph includeGraph(const fs::path& root)
+{
+    IncludeGraph graph;
+    const std::regex include(R"re(^\s*#\s*include\s+"([^"]+)")re");
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const fs::path& path = entry.path();
+        if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h")) continue;
+        const fs::path relative = fs::relative(path, root);
+        const std::string unit = (relative.parent_path() / relative.stem()).generic_string();
+        std::set<std::string>& targets = graph[unit];
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);) {
+            std::smatch m;
+            if (!std::regex_search(line, m, include)) continue;
+            // Beside the including file first, then from the root, as the
+            // compiler looks.
+            fs::path target = relative.parent_path() / m[1].str();
+            if (!fs::is_regular_file(root / target)) target = m[1].str();
+            if (!fs::is_regular_file(root / target)) continue;
+            target = target.lexically_normal();
+            const std::string targetUnit = (target.parent_path() / target.stem()).generic_string();
+            if (targetUnit != unit) targets.insert(targetUnit);
+        }
+    }
+    return graph;
+}
+
+// Every circle of includes, one per set of units that reach one another:
+// a shortest path from the set's first unit by name back to itself,
+// "a -> b -> a".
+std::vector<std::string> includeCycles(const IncludeGraph& graph)
+{
+    // Tarjan's strongly connected components.
+    std::map<std::string, int> index, low;
+    std::vector<std::string> stack;
+    std::set<std::string> onStack;
+    std::vector<std::set<std::string>> components;
+    std::function<void(const std::string&)> visit = [&](const std::string& unit) {
+        const int n = static_cast<int>(index.size());
+        index[unit] = low[unit] = n;
+        stack.push_back(unit);
+        onStack.insert(unit);
+        const auto found = graph.find(unit);
+        if (found != graph.end())
+            for (const std::string& next : found->second) {
+                if (!index.count(next)) {
+                    visit(next);
+                    low[unit] = std::min(low[unit], low[next]);
+                } else if (onStack.count(next)) {
+                    low[unit] = std::min(low[unit], index[next]);
+                }
+            }
+        if (low[unit] != index[unit]) return;
+        std::set<std::string> component;
+        std::string member;
+        do {
+            member = stack.back();
+            stack.pop_back();
+            onStack.erase(member);
+            component.insert(member);
+        } while (member != unit);
+        if (component.size() > 1) components.push_back(component);
+    };
+    for (const auto& [unit, targets] : graph)
+        if (!index.count(unit)) visit(unit);
+
+    std::vector<std::string> cycles;
+    for (const std::set<std::string>& component : components) {
+        // Breadth first from the first unit, within the component, back to it.
+        const std::string& start = *component.begin();
+        std::map<std::string, std::string> cameFrom;
+        std::vector<std::string> frontier = {start};
+        std::string last;
+        for (size_t k = 0; k < frontier.size() && last.empty(); k++)
+            for (const std::string& next : graph.at(frontier[k])) {
+                if (!component.count(next)) continue;
+                if (next == start) {
+                    last = frontier[k];
+                    break;
+                }
+                if (cameFrom.emplace(next, frontier[k]).second) frontier.push_back(next);
+            }
+        std::vector<std::string> path = {start};
+        for (std::string u = last; u != start; u = cameFrom.at(u)) path.insert(path.begin() + 1, u);
+        std::string text;
+        for (const std::string& u : path) text += u + " -> ";
+        cycles.push_back(text + start);
+    }
+    std::sort(cycles.begin(), cycles.end());
+    return cycles;
+}
+
 }  // namespace
 
 TEST(Layering, EveryFolderIncludesOnlyItselfAndTheFoldersBelow)
@@ -59,4 +164,57 @@ TEST(Layering, EveryFolderIncludesOnlyItselfAndTheFoldersBelow)
         EXPECT_LE(rankOf(inc.target), rankOf(folder))
             << "src/" << inc.file << " reaches up into src/" << inc.target;
     }
+}
+
+// The cycle finder on small trees written for the purpose: circles through
+// sources, through headers alone and over three units are found, a unit's
+// own header and includes of files elsewhere are not circles.
+TEST(Layering, IncludeCyclesAreFoundInSmallTrees)
+{
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> files;
+        std::vector<std::string> cycles;
+    } cases[] = {
+        {"two sources include each other's headers",
+         {{"a/one.cpp", "#include \"a/one.h\"\n#include \"a/two.h\"\n"},
+          {"a/one.h", ""},
+          {"a/two.cpp", "#include \"a/two.h\"\n  #  include \"a/one.h\"\n"},
+          {"a/two.h", ""}},
+         {"a/one -> a/two -> a/one"}},
+        {"three headers in a circle, one through its folder",
+         {{"x/p.h", "#include \"x/q.h\"\n"}, {"x/q.h", "#include \"r.h\"\n"}, {"x/r.h", "#include \"x/p.h\"\n"}},
+         {"x/p -> x/q -> x/r -> x/p"}},
+        {"a chain, own headers and a header of another tree",
+         {{"a/one.cpp", "#include \"a/one.h\"\n#include \"b/two.h\"\n#include \"gl/show_gl.h\"\n"},
+          {"a/one.h", "#include <vector>\n"},
+          {"b/two.cpp", "#include \"b/two.h\"\n"},
+          {"b/two.h", "// #include \"a/one.h\" is only a comment\n"}},
+         {}},
+        {"two separate circles, each named once",
+         {{"a/a.h", "#include \"a/b.h\"\n"}, {"a/b.h", "#include \"a/a.h\"\n"},
+          {"c/c.cpp", "#include \"c/d.h\"\n"}, {"c/d.cpp", "#include \"c/c.h\"\n"},
+          {"c/c.h", ""}, {"c/d.h", ""}},
+         {"a/a -> a/b -> a/a", "c/c -> c/d -> c/c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root("vorne-includes");
+        for (const auto& [path, text] : c.files) {
+            fs::create_directories(fs::path(root / path).parent_path());
+            ASSERT_TRUE(writeFile(root / path, text));
+        }
+        EXPECT_EQ(includeCycles(includeGraph(root.path())), c.cycles);
+    }
+}
+
+// No source files under src/ reach one another through their includes: a
+// change to one would otherwise need the other, both ways.
+TEST(Layering, NoIncludeCycleBetweenSourceFiles)
+{
+    const IncludeGraph graph = includeGraph(fs::path(VORNE_SOURCE_DIR) / "src");
+    ASSERT_GT(graph.size(), 25u) << "the sources under src/ were not found";
+    ASSERT_TRUE(graph.count("core/show") && graph.at("core/show").count("scenes/metaballs"))
+        << "the includes were not read";
+    for (const std::string& cycle : includeCycles(graph)) ADD_FAILURE() << "src/ includes in a circle: " << cycle;
 }

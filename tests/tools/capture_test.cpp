@@ -1,3 +1,4 @@
+#include "core/show.h"
 #include "support/child.h"
 #include "support/files.h"
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,6 +101,36 @@ double psnr(const Image& a, const Image& b)
     }
     double mse = sum / a.rgb.size();
     return mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The show's table as JSON on standard output, one entry a line, without a
+// display: every entry's time exactly as the table holds it, its
+// function's name and kind, and its chapter.
+TEST(Capture, PrintsTheShowsTableAsJsonWithoutOpeningAWindow)
+{
+    const ChildResult run = runProgram(VORNE_SOURCE_DIR, {VORNE_CAPTURE_BINARY, "--print-timeline"}, {"DISPLAY="});
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> lines;
+    std::stringstream text(run.output);
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), size_t(eventCount) + 2) << run.output;
+    EXPECT_EQ(lines.front(), "{\"length\": 170, \"entries\": [");
+    EXPECT_EQ(lines.back(), "]}");
+    const std::regex entry(
+        R"re(  \{"time": ([-+.e0-9]+), "function": (null|"([a-zA-Z0-9_]+)"), "kind": "(\w+)", "chapter": (null|"([^"\\]*)")\}(,?))re");
+    for (int i = 0; i < eventCount; i++) {
+        const Event& e = eventList[i];
+        const std::string& line = lines[size_t(i) + 1];
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, entry)) << line;
+        EXPECT_EQ(std::strtod(m[1].str().c_str(), nullptr), double(e.time)) << line;
+        const TimelineFunction* f = timelineFunction(e.func);
+        EXPECT_EQ(m[2].str(), f ? "\"" + std::string(f->name) + "\"" : "null") << line;
+        const char* kind = !e.func ? "end" : f->kind == FunctionKind::FadeTrigger ? "fadeTrigger" : "sceneRender";
+        EXPECT_EQ(m[4].str(), kind) << line;
+        EXPECT_EQ(m[5].str(), e.chapter ? "\"" + std::string(e.chapter) + "\"" : "null") << line;
+        EXPECT_EQ(m[7].str(), i + 1 < eventCount ? "," : "") << line;
+    }
 }
 
 // Moments of the show, rendered small with the demo's exact blur, against

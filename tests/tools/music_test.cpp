@@ -164,7 +164,7 @@ TEST(MusicModule, RenderingIsCleanLoudEnoughAccentedOnCuesAndEndsInSilence)
     // holds the music in step with the show's clock to a few hundredths of
     // a second.
     std::vector<double> high = highPass(whole);
-    for (const assetgen::Cue& cue : assetgen::fadeCues()) {
+    for (const assetgen::Cue& cue : assetgen::showCues().fades) {
         const double t = cue.seconds;
         double after = meanSquare(high, t, t + 0.15);
         EXPECT_GT(decibels(after), -50.0) << "cue at " << t << " s";
@@ -179,7 +179,7 @@ TEST(MusicModule, RenderingIsCleanLoudEnoughAccentedOnCuesAndEndsInSilence)
 TEST(MusicModule, SectionsStartOnSceneChanges)
 {
     std::vector<int> sceneRows;
-    for (double t : assetgen::sceneChanges()) sceneRows.push_back(assetgen::rowAt(t));
+    for (double t : assetgen::showCues().sceneChanges) sceneRows.push_back(assetgen::rowAt(t));
     std::vector<char> bytes = readMusic();
     ASSERT_FALSE(bytes.empty()) << kMusic;
     openmpt::module mod(bytes);
@@ -417,7 +417,7 @@ void measureTiming(const std::vector<char>& bytes, Figures& f)
         Figures::RateTiming t{rate, 0.0, 0.0, 0.0};
         for (size_t row = 0; row < starts.size(); row++)
             t.worstRowMs = std::max(t.worstRowMs, 1000.0 * std::fabs(starts[row] - double(row) / assetgen::kRowsPerSecond));
-        for (const assetgen::Cue& cue : assetgen::fadeCues()) {
+        for (const assetgen::Cue& cue : assetgen::showCues().fades) {
             size_t row = size_t(assetgen::rowAt(cue.seconds));
             double error = row < starts.size() ? 1000.0 * (starts[row] - cue.seconds) : 1e9;
             if (std::fabs(error) > std::fabs(t.worstCueMs)) t.worstCueMs = error, t.worstCueAt = cue.seconds;
@@ -457,7 +457,7 @@ void measurePhrasing(const std::vector<NoteOn>& notes, Figures& f)
 {
     std::set<int> downbeats;
     for (const assetgen::Bar& b : assetgen::barMap()) downbeats.insert(b.start);
-    for (const assetgen::Cue& cue : assetgen::fadeCues()) {
+    for (const assetgen::Cue& cue : assetgen::showCues().fades) {
         int row = assetgen::rowAt(cue.seconds);
         f.cues++;
         if (!downbeats.count(row)) continue;
@@ -466,7 +466,7 @@ void measurePhrasing(const std::vector<NoteOn>& notes, Figures& f)
             if (n.row == row && n.channel >= assetgen::kPad1 && n.channel <= assetgen::kPad3) chord = true;
         if (chord || changedChannels(notes, row, 16) >= 2) f.cuesOnDownbeats++;
     }
-    for (double t : assetgen::sceneChanges())
+    for (double t : assetgen::showCues().sceneChanges)
         if (t > 0.0) f.sceneChanges.push_back({t, changedChannels(notes, assetgen::rowAt(t), 16)});
 }
 

@@ -5,26 +5,20 @@
 // first frame at or past its time, its scene on the frame after a trigger.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { readFile } from "node:fs/promises";
-import { join } from "node:path";
-import { serve, launch, open, clickToPlay, browsers, repository } from "./support.mjs";
+import { execFile } from "node:child_process";
+import { promisify } from "node:util";
+import { serve, launch, open, clickToPlay, browsers, capture } from "./support.mjs";
 
-// The show's table as src/core/show.cpp writes it: time and function name
-// (and, on entries that change the scene, a chapter name); the final entry
-// stands at showLength (src/core/show.h).
+// The show's table as the program holds it (vorne-capture --print-timeline):
+// time and function name of each entry; the final entry, at the show's
+// length, runs none.
 async function showTable() {
-  const source = await readFile(join(repository, "src/core/show.cpp"), "utf8");
-  const header = await readFile(join(repository, "src/core/show.h"), "utf8");
-  const showLength = Number(/showLength = ([\d.]+)f;/.exec(header)[1]);
-  const start = source.indexOf("eventList[eventCount] = {");
-  const table = source.slice(start, source.indexOf("};", start));
-  const entries = [...table.matchAll(/\{([\d.]+f|showLength), (\w+)(?:, "[^"]*")?\}/g)].map((m) => ({
-    time: m[1] === "showLength" ? showLength : Number(m[1].slice(0, -1)),
-    func: m[2],
-  }));
-  const count = Number(/eventCount = (\d+);/.exec(header)[1]);
-  assert.equal(entries.length, count, "the table is read whole");
-  assert.equal(entries.at(-1).func, "nullptr");
+  const { stdout } = await promisify(execFile)(capture, ["--print-timeline"], { maxBuffer: 1 << 20 });
+  const table = JSON.parse(stdout);
+  const entries = table.entries.map((e) => ({ time: e.time, func: e.function }));
+  assert.ok(entries.length > 2, "the table has entries");
+  assert.equal(entries.at(-1).func, null);
+  assert.equal(entries.at(-1).time, table.length);
   return entries;
 }
 

@@ -12,9 +12,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { serve, launch, open, stage, clickToPlay, browsers, psnr, readPng, flipRows, pageBytes,
-  repository } from "./support.mjs";
+  repository, capture } from "./support.mjs";
 
-const capture = process.env.VORNE_CAPTURE_BINARY || join(repository, "build/release/vorne-capture");
 const width = 640, height = 400, fps = 15;
 
 const clockOf = (page) => page.evaluate(() => VORNE.audio.clock());

@@ -2,6 +2,9 @@
 // renderer's stills of the same times, size and frame step, in each
 // browser: another rasteriser (Chromium's and Firefox's WebGL against
 // Mesa's), so they are held to a PSNR of 30 dB rather than to the pixel.
+// Where the page blurs (through the intermediate target, as the offline
+// renderer does by default), its still is also held to 40 dB of the
+// desktop's exact drawing, the demo's.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
@@ -9,26 +12,33 @@ import { mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { serve, launch, open, psnr, readPng, flipRows, writePng, pageBytes, browsers, repository } from "./support.mjs";
+import { serve, launch, open, psnr, readPng, flipRows, writePng, pageBytes, browsers, repository,
+  capture } from "./support.mjs";
 
 const width = 640, height = 400, fps = 15;
-const capture = process.env.VORNE_CAPTURE_BINARY || join(repository, "build/release/vorne-capture");
 const moments = (await readFile(join(repository, "tests/golden/moments.txt"), "utf8")).trim().split(",");
-let server, references;
+let server, references, exactReferences;
 const running = {};
+
+// The offline renderer's stills of every moment into `dir`.
+function renderStills(dir, ...options) {
+  return promisify(execFile)("xvfb-run", ["-a", "-s", "-screen 0 1280x800x24 -noreset", capture,
+    "--size", `${width}x${height}`, "--fps", String(fps), "--at", moments.join(","), "--out", dir, ...options],
+    { maxBuffer: 1 << 24, cwd: repository });
+}
 
 before(async () => {
   references = await mkdtemp(join(tmpdir(), "vorne-web-stills-"));
-  server = await serve();
-  await promisify(execFile)("xvfb-run", ["-a", "-s", "-screen 0 1280x800x24 -noreset", capture,
-    "--size", `${width}x${height}`, "--fps", String(fps), "--at", moments.join(","), "--out", references],
-    { maxBuffer: 1 << 24, cwd: repository });
+  exactReferences = await mkdtemp(join(tmpdir(), "vorne-web-stills-exact-"));
+  [server] = await Promise.all([serve(), renderStills(references)]);
+  await renderStills(exactReferences, "--exact-blur");
 });
 
 after(async () => {
   for (const browser of Object.values(running)) await browser.close();
   await server?.close();
   if (references) await rm(references, { recursive: true, force: true });
+  if (exactReferences) await rm(exactReferences, { recursive: true, force: true });
 });
 
 // One browser of each kind for all the stills, started when first needed.
@@ -62,6 +72,14 @@ for (const kind of browsers) {
       if (process.env.VORNE_WEB_STILLS_DIR)
         await writePng(join(process.env.VORNE_WEB_STILLS_DIR, `${kind}-${name}`), still, width, height);
       assert.ok(figure >= 30, `PSNR ${figure.toFixed(1)} dB below 30 dB at ${moment} s`);
+
+      // The desktop's two drawings differ only where the blur is drawn.
+      const exact = await readPng(join(exactReferences, name));
+      if (!Buffer.from(exact.pixels).equals(Buffer.from(reference.pixels))) {
+        const againstExact = psnr(topDown, exact.pixels, width * height, 4, exact.channels);
+        t.diagnostic(`${kind}, ${moment} s, blurred: PSNR ${againstExact.toFixed(1)} dB against the exact drawing`);
+        assert.ok(againstExact >= 40, `PSNR ${againstExact.toFixed(1)} dB below 40 dB of the exact drawing at ${moment} s`);
+      }
     });
   }
 }

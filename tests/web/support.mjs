@@ -16,6 +16,8 @@ export const chromium = process.env.VORNE_CHROMIUM || "/usr/bin/chromium";
 export const firefox = process.env.VORNE_FIREFOX || "/usr/bin/firefox-esr";
 // The browsers the tests run in: VORNE_BROWSERS=chromium (or firefox) for one.
 export const browsers = (process.env.VORNE_BROWSERS || "chromium,firefox").split(",");
+// The desktop build's offline renderer: reference stills and the show's table.
+export const capture = process.env.VORNE_CAPTURE_BINARY || join(repository, "build/release/vorne-capture");
 
 // Serves `root` on 127.0.0.1 at a free port; `hide` names files to answer
 // 404 for, as if they had been left out of the build, `replace` maps names

@@ -1,85 +1,106 @@
 #include "cues.h"
 
 #include "core/fade.h"
-#include "core/show.h"
-#include "scenes/interference.h"
-#include "scenes/metaballs.h"
-#include "scenes/planes.h"
-#include "scenes/stripes.h"
-#include "scenes/volumes.h"
 
-#include <cassert>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace assetgen {
 
 namespace {
 
-struct Trigger {
-    void (*func)();
-    CueKind kind;
-};
+// Fades shorter than this are flashes on the beat, longer ones are
+// transitions; the show's are a tenth of a second and five seconds.
+constexpr float longestFlash = 1.0f;
 
-const Trigger kTriggers[] = {
-    {fadeIn, CueKind::FadeIn},         {fadeOut, CueKind::FadeOut},
-    {fadeToWhite, CueKind::ToWhite},   {fadeFromWhite, CueKind::FromWhite},
-    {fadeStrobo, CueKind::Flash},
-};
-
-// Each render function of the show and the scene (an index into sceneList)
-// that draws with it.
-struct Drawer {
-    void (*func)();
-    int scene;
-};
-
-const Drawer kDrawers[] = {
-    {volumes_render, 0},
-    {meta_render, 1},       {meta_blur, 1},
-    {inter_water_render, 2}, {inter_tunnel_render, 2},
-    {nelk_render, 3},       {nelk_blur, 3},
-    {alpha_render, 4},      {alpha_render2, 4},
-};
-
-const Trigger* triggerOf(void (*func)())
+bool colourIs(const FadeState& fade, float level)
 {
-    for (const Trigger& t : kTriggers)
-        if (func == t.func) return &t;
-    return nullptr;
+    return fade.color[0] == level && fade.color[1] == level && fade.color[2] == level;
 }
 
-// The scene drawn by `func`; every entry of the show is a fade trigger or
-// one of the render functions above.
-int sceneOf(void (*func)())
+// The gesture the music has for a fade, false for none: from or to black,
+// from or to white over seconds, or a white flash.
+bool cueKindOf(const FadeState& fade, CueKind& kind)
 {
-    for (const Drawer& d : kDrawers)
-        if (func == d.func) return d.scene;
-    assert(triggerOf(func) && "a render function of the show is missing from kDrawers");
-    return -1;
+    const bool clearing = fade.start > fade.end;
+    const bool flash = fade.length < longestFlash;
+    if (colourIs(fade, 0.0f) && !flash) {
+        kind = clearing ? CueKind::FadeIn : CueKind::FadeOut;
+        return true;
+    }
+    if (colourIs(fade, 1.0f)) {
+        if (clearing) kind = flash ? CueKind::Flash : CueKind::FromWhite;
+        else if (!flash) kind = CueKind::ToWhite;
+        else return false;
+        return true;
+    }
+    return false;
+}
+
+// Arms the trigger's fade, reads it and puts the fade back as it was.
+FadeState fadeArmedBy(const TimelineFunction& trigger)
+{
+    const FadeState before = fadeState();
+    trigger.func();
+    const FadeState armed = fadeState();
+    setFadeState(before);
+    return armed;
+}
+
+std::string at(int index, const Event& e)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "entry %d (at %.3f s)", index, double(e.time));
+    return text;
 }
 
 }  // namespace
 
-std::vector<Cue> fadeCues()
+ShowCues readCues(const Show& show)
 {
-    std::vector<Cue> cues;
-    for (const Event& e : eventList)
-        if (const Trigger* t = triggerOf(e.func)) cues.push_back({double(e.time), t->kind});
-    return cues;
-}
-
-std::vector<double> sceneChanges()
-{
-    std::vector<double> changes;
-    int current = -1;
-    for (const Event& e : eventList) {
-        if (!e.func) break;
-        int scene = sceneOf(e.func);
-        if (scene >= 0 && scene != current) {
-            changes.push_back(double(e.time));
+    ShowCues cues;
+    const Scene* current = nullptr;
+    for (int i = 0; i < show.events.size() && show.events[i].func; i++) {
+        const Event& e = show.events[i];
+        const TimelineFunction* f = timelineFunction(show, e.func);
+        if (!f) {
+            cues.error = at(i, e) + " runs a function that is neither a render function of a scene in the "
+                                    "scene list nor a fade trigger; the music cannot follow it";
+            return cues;
+        }
+        if (f->kind == FunctionKind::FadeTrigger) {
+            CueKind kind;
+            if (!cueKindOf(fadeArmedBy(*f), kind)) {
+                cues.error = at(i, e) + " runs fade trigger '" + f->name + "', whose fade the music has no gesture for";
+                return cues;
+            }
+            cues.fades.push_back({double(e.time), kind});
+            continue;
+        }
+        const Scene* scene = sceneDrawing(show, e.func);
+        if (scene != current) {
+            cues.sceneChanges.push_back(double(e.time));
             current = scene;
         }
     }
-    return changes;
+    return cues;
+}
+
+ShowCues followedCues(const Show& show)
+{
+    ShowCues cues = readCues(show);
+    if (!cues.error.empty()) {
+        std::fprintf(stderr, "assetgen: %s\n", cues.error.c_str());
+        std::exit(1);
+    }
+    return cues;
+}
+
+const ShowCues& showCues()
+{
+    static const ShowCues cues = followedCues(theShow);
+    return cues;
 }
 
 }  // namespace assetgen

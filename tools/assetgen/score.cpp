@@ -65,8 +65,8 @@ std::vector<int> split(int beats)
 std::vector<Bar> buildBars()
 {
     std::vector<int> anchors = {kSongRows};
-    for (const Cue& c : fadeCues()) anchors.push_back(rowAt(c.seconds));
-    for (double t : sceneChanges()) anchors.push_back(rowAt(t));
+    for (const Cue& c : showCues().fades) anchors.push_back(rowAt(c.seconds));
+    for (double t : showCues().sceneChanges) anchors.push_back(rowAt(t));
     std::sort(anchors.begin(), anchors.end());
     anchors.erase(std::unique(anchors.begin(), anchors.end()), anchors.end());
     std::vector<Bar> bars;
@@ -659,9 +659,9 @@ void swellGesture(Score& s, int row, double e)
 
 void cueGestures(Score& s)
 {
-    std::vector<double> scenes = sceneChanges();
+    const std::vector<double>& scenes = showCues().sceneChanges;
     auto isScene = [&](double t) { return std::find(scenes.begin(), scenes.end(), t) != scenes.end(); };
-    for (const Cue& c : fadeCues()) {
+    for (const Cue& c : showCues().fades) {
         int row = rowAt(c.seconds);
         double e = energy(row);
         breathe(s, row);

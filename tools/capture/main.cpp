@@ -1,12 +1,14 @@
 // vorne-capture: plays the show offline against a virtual clock at a fixed
 // frame rate. It writes the frames at requested times as PNG files (with a
 // contact sheet of them), exports the show with its music as an MP4 video,
-// or prints a profile of the frame times per timeline function. Every run
-// gives the same frames.
+// prints a profile of the frame times per timeline function, or prints the
+// show's table as JSON without opening a window. Every run gives the same
+// frames.
 #include "capture/flash_report.h"
 #include "capture/options.h"
 #include "capture/profile.h"
 #include "capture/stills.h"
+#include "capture/timeline_json.h"
 #include "capture/video.h"
 #include "core/startup.h"
 #include "offscreen/blur.h"
@@ -22,6 +24,11 @@ int main(int argc, char** argv)
     // progress lines on standard error.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     const Options options = parseArguments(argc, argv);
+    if (options.mode == Mode::PrintTimeline) {
+        if (std::fputs(timelineJson(theShow).c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+            fatal("cannot write the timeline to standard output");
+        return 0;
+    }
     blurDrawing = options.exactBlur ? BlurDrawing::Exact : BlurDrawing::SourceDetail;
     std::atexit(shutdown);
     initialize();
@@ -34,6 +41,7 @@ int main(int argc, char** argv)
     case Mode::FlashReport:
         runFlashReport(rangeStart(options), rangeEnd(options), options.width, options.height, options.fps);
         return 0;
+    case Mode::PrintTimeline: break;
     }
     return 0;
 }

@@ -13,7 +13,8 @@ const char* usage =
     "                     [--from SECONDS] [--to SECONDS] [--raw-frames FILE]\n"
     "       vorne-capture --profile [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
     "       vorne-capture --flash-report [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
-    "       any of them with --exact-blur: the zoom blur's every layer at full size, as the demo draws it\n";
+    "       any of them with --exact-blur: the zoom blur's every layer at full size, as the demo draws it\n"
+    "       vorne-capture --print-timeline: the show's table as JSON on standard output\n";
 
 namespace {
 
@@ -55,6 +56,107 @@ void checkRange(const Options& options)
         usageError("nothing to render: --to must be at least one frame after --from");
 }
 
+// What the command line says, read in order, before the job is known.
+struct Given {
+    Options options;                // the values read; size and rate still the stills' defaults
+    std::string preset = "720p30";  // --preset, for a video
+    int width = 0, height = 0;      // --size, if given
+    int fps = 0;                    // --fps, if given
+    bool sizeGiven = false, fpsGiven = false, rangeGiven = false, presetGiven = false;
+    bool profile = false, flashReport = false, printTimeline = false;
+};
+
+// Takes `arg` if it is an option without a value; false if it is not one.
+bool readFlag(const std::string& arg, Given& given)
+{
+    if (arg == "--help" || arg == "-h") {
+        std::printf("%s", usage);
+        std::exit(0);
+    }
+    if (arg == "--profile") given.profile = true;
+    else if (arg == "--exact-blur") given.options.exactBlur = true;
+    else if (arg == "--flash-report") given.flashReport = true;
+    else if (arg == "--print-timeline") given.printTimeline = true;
+    else return false;
+    return true;
+}
+
+// Takes an option and its value; any other option is a usage error.
+void readValue(const std::string& arg, const std::string& value, Given& given)
+{
+    Options& options = given.options;
+    if (arg == "--size") {
+        values.size(value, given.width, given.height);
+        given.sizeGiven = true;
+    } else if (arg == "--fps") {
+        given.fps = values.integer(value, 1, 1000, "frame rate");
+        given.fpsGiven = true;
+    } else if (arg == "--at") {
+        const std::vector<double> times = values.secondsList(value, latestTime);
+        options.times.insert(options.times.end(), times.begin(), times.end());
+    }
+    else if (arg == "--out") options.out = value;
+    else if (arg == "--sheet") options.sheet = value;
+    else if (arg == "--video") options.video = value;
+    else if (arg == "--raw-frames") options.rawCopy = value;
+    else if (arg == "--preset") given.preset = value, given.presetGiven = true;
+    else if (arg == "--from") options.from = values.seconds(value, latestTime), given.rangeGiven = true;
+    else if (arg == "--to") options.to = values.seconds(value, latestTime), given.rangeGiven = true;
+    else usageError("unknown option '" + arg + "'");
+}
+
+Given readArguments(int argc, char** argv)
+{
+    Given given;
+    for (int i = 1; i < argc; i++) {
+        const std::string arg = argv[i];
+        if (readFlag(arg, given)) continue;
+        if (i + 1 >= argc) usageError("missing value after '" + arg + "'");
+        readValue(arg, argv[++i], given);
+    }
+    return given;
+}
+
+// The one job the options ask for; two jobs at once, or options that
+// belong to another job than the one chosen, are usage errors.
+Mode chooseMode(const Given& given)
+{
+    const Options& options = given.options;
+    const bool video = !options.video.empty();
+    if (video && given.profile) usageError("--video and --profile are separate runs");
+    if (given.flashReport && (given.profile || video))
+        usageError("--flash-report, --video and --profile are separate runs");
+    if (!video && !options.rawCopy.empty()) usageError("--raw-frames belongs to --video");
+    if (!video && given.presetGiven) usageError("--preset belongs to --video");
+    if (video) return Mode::Video;
+    if (given.profile) return Mode::Profile;
+    if (given.flashReport) return Mode::FlashReport;
+    if (given.rangeGiven) usageError("--from and --to belong to --video, --profile or --flash-report");
+    if (options.times.empty()) usageError("no frame times given (--at)");
+    if (options.out.empty()) usageError("no output directory given (--out)");
+    return Mode::Stills;
+}
+
+// A video takes its preset's size and rate, a flash report those of the
+// 720p30 export its figures speak of; --size and --fps override them.
+void applySizeAndRate(const Given& given, Options& options)
+{
+    if (options.mode == Mode::Video) applyPreset(given.preset, options);
+    if (options.mode == Mode::FlashReport) applyPreset("720p30", options);
+    if (given.sizeGiven) options.width = given.width, options.height = given.height;
+    if (given.fpsGiven) options.fps = given.fps;
+}
+
+// What the chosen job needs of the other options.
+void checkMode(const Given& given, const Options& options)
+{
+    const bool stills = !options.times.empty() || !options.out.empty();
+    if (options.mode == Mode::Video) checkVideo(options, given.sizeGiven);
+    if (options.mode == Mode::Profile && stills) usageError("--at and --out make stills, not a profile");
+    if (options.mode == Mode::FlashReport && stills) usageError("--at and --out make stills, not a flash report");
+    if (options.mode != Mode::Stills) checkRange(options);
+}
+
 }  // namespace
 
 void usageError(const std::string& message)
@@ -80,76 +182,16 @@ long rangeEnd(const Options& options)
 
 Options parseArguments(int argc, char** argv)
 {
-    Options options;
-    std::string preset = "720p30";
-    bool sizeGiven = false, fpsGiven = false, rangeGiven = false, presetGiven = false, profile = false;
-    bool flashReport = false;
-    int sizeW = 0, sizeH = 0, fps = 0;
-    for (int i = 1; i < argc; i++) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::printf("%s", usage);
-            std::exit(0);
-        }
-        if (arg == "--profile") {
-            profile = true;
-            continue;
-        }
-        if (arg == "--exact-blur") {
-            options.exactBlur = true;
-            continue;
-        }
-        if (arg == "--flash-report") {
-            flashReport = true;
-            continue;
-        }
-        if (i + 1 >= argc) usageError("missing value after '" + arg + "'");
-        std::string value = argv[++i];
-        if (arg == "--size") {
-            values.size(value, options.width, options.height);
-            sizeGiven = true, sizeW = options.width, sizeH = options.height;
-        } else if (arg == "--fps") {
-            fps = values.integer(value, 1, 1000, "frame rate");
-            fpsGiven = true;
-        } else if (arg == "--at") {
-            const std::vector<double> times = values.secondsList(value, latestTime);
-            options.times.insert(options.times.end(), times.begin(), times.end());
-        }
-        else if (arg == "--out") options.out = value;
-        else if (arg == "--sheet") options.sheet = value;
-        else if (arg == "--video") options.video = value;
-        else if (arg == "--raw-frames") options.rawCopy = value;
-        else if (arg == "--preset") preset = value, presetGiven = true;
-        else if (arg == "--from") options.from = values.seconds(value, latestTime), rangeGiven = true;
-        else if (arg == "--to") options.to = values.seconds(value, latestTime), rangeGiven = true;
-        else usageError("unknown option '" + arg + "'");
+    const Given given = readArguments(argc, argv);
+    if (given.printTimeline) {
+        if (argc != 2) usageError("--print-timeline takes no other option");
+        Options options;
+        options.mode = Mode::PrintTimeline;
+        return options;
     }
-    if (!options.video.empty() && profile) usageError("--video and --profile are separate runs");
-    if (flashReport && (profile || !options.video.empty()))
-        usageError("--flash-report, --video and --profile are separate runs");
-    if (options.video.empty() && !options.rawCopy.empty()) usageError("--raw-frames belongs to --video");
-    if (!options.video.empty()) {
-        options.mode = Mode::Video;
-        applyPreset(preset, options);  // --size and --fps override the preset's values
-    } else if (presetGiven) {
-        usageError("--preset belongs to --video");
-    } else if (profile) {
-        options.mode = Mode::Profile;
-    } else if (flashReport) {
-        options.mode = Mode::FlashReport;
-        applyPreset("720p30", options);  // the export its figures speak of; --size and --fps override
-    } else {
-        if (rangeGiven) usageError("--from and --to belong to --video, --profile or --flash-report");
-        if (options.times.empty()) usageError("no frame times given (--at)");
-        if (options.out.empty()) usageError("no output directory given (--out)");
-    }
-    if (sizeGiven) options.width = sizeW, options.height = sizeH;
-    if (fpsGiven) options.fps = fps;
-    if (options.mode == Mode::Video) checkVideo(options, sizeGiven);
-    if (options.mode == Mode::Profile && (!options.times.empty() || !options.out.empty()))
-        usageError("--at and --out make stills, not a profile");
-    if (options.mode == Mode::FlashReport && (!options.times.empty() || !options.out.empty()))
-        usageError("--at and --out make stills, not a flash report");
-    if (options.mode != Mode::Stills) checkRange(options);
+    Options options = given.options;
+    options.mode = chooseMode(given);
+    applySizeAndRate(given, options);
+    checkMode(given, options);
     return options;
 }

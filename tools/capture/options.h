@@ -1,10 +1,10 @@
 // The command line of vorne-capture: which of its jobs to do (still frames,
-// a video, a frame profile, a flash report) and how.
+// a video, a frame profile, a flash report, the show's table) and how.
 #pragma once
 #include <string>
 #include <vector>
 
-enum class Mode { Stills, Video, Profile, FlashReport };
+enum class Mode { Stills, Video, Profile, FlashReport, PrintTimeline };
 
 struct Options {
     Mode mode = Mode::Stills;
