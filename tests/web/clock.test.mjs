@@ -1,8 +1,11 @@
-// The show's clock is the audio clock: with the page's audio clock driven
-// by the test (AudioContext.currentTime replaced by a schedule that moves on
-// one step per animation frame), every frame's show time is the audio time
-// of that frame, and every cue of the show's table takes effect on the
-// first frame at or past its time, its scene on the frame after a trigger.
+// The show follows the audio clock on the player's fixed step: with the
+// page's audio clock driven by the test (AudioContext.currentTime replaced
+// by a schedule that moves on one step per animation frame), each animation
+// frame draws the frame due at its audio time (the last one at or before
+// it, at 60 frames a second), once, with that frame's show time; and every
+// cue of the show's table takes effect on the first frame at or past its
+// time, its scene on the frame after a trigger, as the offline renderer
+// draws them.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
@@ -22,7 +25,11 @@ async function showTable() {
   return entries;
 }
 
-const frame = 1 / 60;
+const fps = 60, frame = 1 / fps;
+// The frame due at `seconds`, and its show time as the frame clock reads
+// it (whole milliseconds), as the program's player counts them.
+const dueFrame = (seconds) => Math.floor(seconds * fps + 1e-6);
+const showTime = (n) => Math.floor(Math.floor(n * 1e6 / fps) / 1000) / 1000;
 for (const kind of browsers) {
   let server, browser;
   before(async () => { [server, browser] = await Promise.all([serve(), launch(kind)]); });
@@ -64,16 +71,14 @@ for (const kind of browsers) {
     await page.waitForFunction((n) => window.__stepsTaken >= n, { timeout: 120000, polling: 50 }, schedule.length);
     // Frames past the end draw nothing: what was reported, frame by frame.
     const frames = await page.evaluate(() => VORNE.report.frames);
-    const end = cues.at(-1);
-    const played = schedule.filter((time) => time < end);
-    assert.equal(frames.length, played.length, "one frame drawn per step until the show's end");
+    const endFrame = Math.ceil(cues.at(-1) * fps - 1e-6);
+    const due = [...new Set(schedule.map(dueFrame))].filter((n) => n < endFrame);
+    assert.equal(frames.length, due.length, "each frame due drawn once until the show's end");
     assert.deepEqual(errors, []);
 
     let worst = 0;
     frames.forEach((f, k) => {
-      // The show's clock is the audio clock, in whole milliseconds.
-      assert.ok(Math.abs(f.t - Math.floor(played[k] * 1000) / 1000) < 1e-4,
-        `frame ${k}: show time ${f.t} s, audio clock ${played[k]} s`);
+      assert.ok(Math.abs(f.t - showTime(due[k])) < 1e-4, `frame ${k}: show time ${f.t} s, due frame ${due[k]}`);
     });
     for (const cue of cues.slice(0, -1)) {
       const atCue = entries.filter((e) => e.time === cue);
