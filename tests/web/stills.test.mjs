@@ -47,11 +47,24 @@ async function browserOf(kind) {
   return running[kind];
 }
 
-// The page's still as RGBA, rows bottom-up.
+// The page's still as RGBA, rows bottom-up; the page shows it as taken.
 async function pageStill(kind, seconds) {
   const { page, errors } = await open(await browserOf(kind), `${server.url}?still=${seconds}&size=${width}x${height}&fps=${fps}`);
   await page.waitForFunction(() => VORNE.report.done, { timeout: 120000, polling: 100 });
   assert.equal(await page.evaluate(() => VORNE.report.error), null);
+  const shown = await page.evaluate(() => {
+    const { rgba, width, height } = VORNE.report.still;
+    const canvas = document.getElementById("still");
+    const box = canvas.getBoundingClientRect();
+    const image = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    let same = canvas.width === width && canvas.height === height;
+    for (let y = 0; same && y < height; y++)
+      for (let i = 0; i < width * 4; i++)
+        if (image[y * width * 4 + i] !== rgba[(height - 1 - y) * width * 4 + i] && i % 4 !== 3) same = false;
+    return { same, box: [box.width, box.height] };
+  });
+  assert.ok(shown.same, "the page shows the still's pixels");
+  assert.deepEqual(shown.box, [width, height], "at its size");
   const still = await pageBytes(page, () => VORNE.report.still.rgba);
   await page.close();
   assert.deepEqual(errors, []);
@@ -59,6 +72,23 @@ async function pageStill(kind, seconds) {
 }
 
 for (const kind of browsers) {
+  test(`${kind}: a still larger than the browser's WebGL draws is reported, not passed off`, async () => {
+    const smaller = (page) => page.evaluateOnNewDocument(() => {
+      const real = Object.getOwnPropertyDescriptor(WebGL2RenderingContext.prototype, "drawingBufferWidth").get;
+      Object.defineProperty(WebGL2RenderingContext.prototype, "drawingBufferWidth",
+        { get() { return Math.min(500, real.call(this)); } });
+    });
+    const { page, errors } = await open(await browserOf(kind), `${server.url}?still=5&size=${width}x${height}`,
+      1280, 800, smaller);
+    await page.waitForFunction(() => VORNE.report.done, { timeout: 120000, polling: 100 });
+    assert.equal(await page.evaluate(() => VORNE.report.error),
+      `The browser drew the still at 500x${height} pixels, not at the ${width}x${height} asked for.`);
+    assert.equal(await page.evaluate(() => document.getElementById("message").hidden), false);
+    assert.equal(await page.evaluate(() => VORNE.report.still), null);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   for (const moment of moments) {
     test(`${kind}: still at ${moment} s matches the offline renderer's`, async (t) => {
       const still = await pageStill(kind, moment);
