@@ -153,6 +153,28 @@ for (const kind of browsers) {
     });
   }
 
+  test(`${kind}: a new window size while paused redraws the paused frame at the new size`, async () => {
+    const { page, errors } = await open(browser, `${server.url}?nosound`, 800, 500);
+    await page.addStyleTag({ content: "#controls { display: none !important; }" });
+    await clickToPlay(page);
+    await page.waitForFunction(() => VORNE.audio.clock() >= 3, { timeout: 60000, polling: 50 });
+    await page.keyboard.press(" ");
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const paused = await page.evaluate(() => VORNE.report.frames.at(-1).t);
+    await page.setViewport({ width: 640, height: 480 });
+    await page.waitForFunction(() => Module.ctx.drawingBufferWidth === 640 && Module.ctx.drawingBufferHeight === 480,
+      { timeout: 10000, polling: 50 });
+    await page.waitForFunction((t) => VORNE.report.frames.at(-1).t === t && VORNE.report.frames.at(-2).t === t,
+      { timeout: 10000, polling: 50 }, paused);
+    const screen = readPngBuffer(await page.screenshot({ type: "png" }));
+    let lit = 0;
+    for (let p = 0; p < screen.width * screen.height; p++) if (screen.pixels[p * screen.channels] > 40) lit++;
+    assert.ok(lit > 1000, `the picture shows (${lit} pixels lit)`);
+    assert.equal(await page.evaluate(() => VORNE.clock.state), "paused");
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test(`${kind}: F and a double click ask for full screen; F again leaves it`, async (t) => {
     const spy = (page) => page.evaluateOnNewDocument(() => {
       window.__requests = [];

@@ -194,6 +194,7 @@ async function loadSoundtrack() {
 // ---- The picture's place ---------------------------------------------------
 
 let drawing = { width: 0, height: 0 };
+let programRuns = false;  // from main until the program exits
 
 // Puts the picture in its proportions, centred, and gives the program as
 // many pixels as the screen shows it with.
@@ -204,8 +205,11 @@ function layOut() {
   canvas.dataset.aspect = layout.aspect;
   if (layout.drawing.width === drawing.width && layout.drawing.height === drawing.height) return;
   drawing = layout.drawing;
-  if (window.Module?.setCanvasSize && document.body.dataset.stage === "playing")
-    window.Module.setCanvasSize(drawing.width, drawing.height);
+  if (!programRuns) return;
+  // The program's toolkit passes the size on to the show; a canvas that
+  // changes size is cleared, so the frame on screen is drawn again.
+  window.Module.setCanvasSize(drawing.width, drawing.height);
+  window.Module._pageCanvasResized();
 }
 
 // The device pixel ratio changes with the zoom and between screens.
@@ -250,6 +254,7 @@ function stillDrawn(rgba, width, height, seconds) {
 // its exit message, as the desktop's prints it on standard output.
 function programExited(code) {
   const status = code & 255;
+  programRuns = false;
   clock.close();
   controls?.stop();
   report.exitCode = status;
@@ -312,6 +317,7 @@ function run(files) {
     setInterval(refresh, 100);
   }
   canvas.focus();
+  programRuns = true;
   window.Module.callMain([]);
 }
 

@@ -79,3 +79,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE double pageShowLength()
 {
     return showLength;
 }
+
+extern "C" EMSCRIPTEN_KEEPALIVE void pageCanvasResized()
+{
+    player::forgetPictures();
+}

@@ -45,3 +45,6 @@ void holdRuntime(bool hold);
 // second; pageShowLength is the show's length in seconds.
 extern "C" void pageChapters(int fps);
 extern "C" double pageShowLength();
+// The page gave the canvas a new size (which clears it): the next frame
+// draws its picture again, even if the show is paused.
+extern "C" void pageCanvasResized();
