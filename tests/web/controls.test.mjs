@@ -137,6 +137,22 @@ for (const kind of browsers) {
     }
   });
 
+  test(`${kind}: on a touch screen a tap shows the bar, and another hides it`, async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 400, height: 700, hasTouch: true, isMobile: true });
+    await page.goto(`${server.url}?nosound`, { waitUntil: "load" });
+    await stage(page, "ready");
+    await page.tap("#play");
+    const away = () => page.evaluate(() => document.getElementById("controls").classList.contains("away"));
+    await page.waitForFunction(() => document.getElementById("controls").classList.contains("away"),
+      { timeout: 30000, polling: 50 });
+    await page.touchscreen.tap(200, 300);
+    assert.equal(await away(), false, "shown");
+    await page.touchscreen.tap(200, 300);
+    assert.equal(await away(), true, "hidden");
+    await page.close();
+  });
+
   test(`${kind}: a hidden tab pauses the show, and it plays on from there when shown again`, async () => {
     const { page, errors } = await open(browser, server.url, width, height);
     await clickToPlay(page);

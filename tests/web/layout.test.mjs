@@ -175,7 +175,7 @@ for (const kind of browsers) {
     await page.close();
   });
 
-  test(`${kind}: F and a double click ask for full screen; F again leaves it`, async (t) => {
+  test(`${kind}: Play full screen, F and a double click ask for full screen; F leaves it`, async (t) => {
     const spy = (page) => page.evaluateOnNewDocument(() => {
       window.__requests = [];
       const request = Element.prototype.requestFullscreen;
@@ -190,17 +190,23 @@ for (const kind of browsers) {
       };
     });
     const { page, errors } = await open(browser, `${server.url}?nosound`, 640, 400, spy);
-    await clickToPlay(page);
+    await stage(page, "ready");
+    await page.click("#play-full");
     await stage(page, "playing");
-    await page.keyboard.press("f");
     await page.waitForFunction(() => window.__requests.length === 1, { timeout: 10000, polling: 50 });
     const entered = await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000, polling: 50 })
       .then(() => true, () => false);
     t.diagnostic(entered ? "full screen entered" : "the headless browser did not enter full screen");
+    await page.keyboard.press("f");
+    await page.waitForFunction(() => window.__requests.length === 2, { timeout: 10000, polling: 50 });
+    if (entered) await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000, polling: 50 });
+    // Out of full screen F asks for it again.
+    await page.keyboard.press("f");
+    await page.waitForFunction(() => window.__requests.length === 3, { timeout: 10000, polling: 50 });
+    assert.deepEqual(await page.evaluate(() => window.__requests), entered ? ["enter", "exit", "enter"] : ["enter", "enter", "enter"]);
     if (entered) {
       await page.keyboard.press("f");
       await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000, polling: 50 });
-      assert.deepEqual(await page.evaluate(() => window.__requests), ["enter", "exit"]);
     }
     await page.evaluate(() => { window.__requests = []; });
     await page.mouse.click(320, 200, { count: 2 });
