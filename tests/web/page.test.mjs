@@ -78,9 +78,13 @@ for (const kind of browsers) {
       // never runs its audio, and the page says so.
       if (kind === "chromium" || !state.silent) assert.ok(state.playing, "the soundtrack plays");
       else assert.match(state.notice, /No sound/);
-      // The cursor goes with the controls once the pointer rests.
+      // The cursor goes with the controls once the pointer rests, and comes
+      // back when it moves.
       await page.waitForFunction(() => getComputedStyle(document.getElementById("canvas")).cursor === "none",
         { timeout: 10000, polling: 50 });
+      await page.mouse.move(300, 300);
+      await page.mouse.move(310, 310);
+      assert.notEqual(await page.evaluate(() => getComputedStyle(document.getElementById("canvas")).cursor), "none");
       assert.equal(await shownMessage(page), null);
       assert.deepEqual(errors, []);
       // Escape stops the show and says so as the desktop does at its end,

@@ -319,6 +319,9 @@ function run(files) {
   canvas.focus();
   programRuns = true;
   window.Module.callMain([]);
+  // The program hides the cursor for good, as the desktop does; the page
+  // hides it only while the pointer rests (controls.js).
+  if (!isStill) canvas.style.removeProperty("cursor");
 }
 
 // ---- Start -----------------------------------------------------------------
