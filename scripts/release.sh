@@ -128,20 +128,11 @@ glibc=$(newest GLIBC)
 sed -e "s/@VERSION@/$version/" -e "s/@GLIBC@/${glibc#GLIBC_}/" -e "s/@GLIBCXX@/$(newest GLIBCXX)/" \
   "$source/release/vorne.nfo" >"$stage/vorne.nfo"
 
-# The screenshot that parties show beside an entry: the title over the light
-# volumes at 20 s, at 1280x720, drawn by this build's capture tool from the
-# data being packed, on a virtual X server of its own, so that no window of
-# the desktop (or of another capture) lies over it and no window shows.
+# The screenshot that parties show beside an entry, drawn by this build's
+# capture tool from the data being packed.
 capture=$build/vorne-capture
 [[ -x "$capture" ]] || die "no vorne-capture in $build to draw the screenshot with"
-command -v xvfb-run >/dev/null || die "xvfb-run is needed to draw the screenshot (on Debian: apt-get install xvfb)"
-mkdir "$work/shot"
-# The search for a free display starts at a number of this process's own,
-# so that releases packed at the same time do not race for the same one.
-(cd "$stage" && xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 1280x800x24" \
-  "$capture" --size 1280x720 --fps 30 --at 20 --out "$work/shot") \
-  >"$work/shot.log" 2>&1 || { cat "$work/shot.log" >&2; die "the capture tool could not draw the screenshot"; }
-mv "$work/shot/t020.000.png" "$stage/vorne.png" || die "the capture tool wrote no screenshot"
+"$source/scripts/screenshot.sh" "$capture" "$stage" "$stage/vorne.png" || die "no screenshot"
 
 # The same files in the same order with the same times, owners and modes
 # every time, gzip without a time stamp, zip without the extra fields that

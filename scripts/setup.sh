@@ -12,7 +12,7 @@ packages=(
   libstb-dev libxmp-dev lib3ds-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool sox ffmpeg strace git zip unzip python3
-  emscripten chromium
+  emscripten chromium firefox-esr brotli
 )
 
 missing=()

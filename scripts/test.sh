@@ -3,7 +3,7 @@
 # once in the Release build, once more in a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer; then builds the fuzz targets and replays their
 # corpus; then builds the show for the browser and tests it in headless
-# Chromium against the Release build's pictures.
+# Chromium and Firefox ESR against the Release build's pictures.
 set -Eeuo pipefail
 trap 'echo "${0##*/}: line $LINENO: \"$BASH_COMMAND\" failed (status $?)" >&2' ERR
 cd "$(dirname "$0")/.."
@@ -31,8 +31,8 @@ echo "== Sanitizer build =="
 echo "== Fuzz targets (replaying their corpus) =="
 scripts/fuzz.sh || failed+=("fuzz targets")
 
-echo "== Browser build and tests (Emscripten, headless Chromium) =="
-# puppeteer-core drives Debian's Chromium; it downloads no browser.
+echo "== Browser build and tests (Emscripten, headless Chromium and Firefox ESR) =="
+# puppeteer-core drives Debian's Chromium and Firefox ESR; it downloads no browser.
 { scripts/web.sh &&
   (cd tests/web && npm ci --no-audit --no-fund --loglevel=error && node --test --test-concurrency=1); } ||
   failed+=("browser build and tests")

@@ -1,22 +1,37 @@
 #!/usr/bin/env bash
 # Builds VORNE for the browser into out/web/: the page, the program (Emscripten,
-# WebAssembly and WebGL 2), its data and the soundtrack. With --serve, then
+# WebAssembly and WebGL 2), its data, the soundtrack and the link preview's
+# picture, each compressible file also compressed beside it (NAME.gz, and
+# NAME.br), and prints the download's size as served. With --serve, then
 # serves out/web on 127.0.0.1 and prints the address.
+#   scripts/web.sh [--serve] [--port=N] [--base-url=URL]
+# --base-url: the address the page will be published at, so that the link
+# preview's picture is named in full, as some previews need.
 set -euo pipefail
+shopt -s nullglob
 cd "$(dirname "$0")/.."
 
 serve=false
 port=8032
+base=
 for arg in "$@"; do
   case "$arg" in
     --serve) serve=true ;;
     --port=*) port="${arg#--port=}" ;;
-    *) echo "usage: scripts/web.sh [--serve] [--port=N]" >&2; exit 2 ;;
+    --base-url=*) base="${arg#--base-url=}"; base="${base%/}/" ;;
+    *) echo "usage: scripts/web.sh [--serve] [--port=N] [--base-url=URL]" >&2; exit 2 ;;
   esac
 done
 
 step() { echo "== $1 =="; }
 trap 'echo "scripts/web.sh: the step above failed" >&2' ERR
+
+# Runs a command with its output kept in LOG, shown only when it fails.
+quietly() {
+  local log=$1
+  shift
+  "$@" >"$log" 2>&1 || { cat "$log" >&2; return 1; }
+}
 
 step "Packages"
 scripts/setup.sh
@@ -26,15 +41,16 @@ scripts/setup.sh
 export NODE_PATH=/usr/share/nodejs
 out=out/web
 build=build/web
+mkdir -p "$build"
 
 step "Program (Emscripten)"
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
-  emcmake cmake -S web -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  quietly "$build/configure.log" emcmake cmake -S web -B "$build" -DCMAKE_BUILD_TYPE=Release
 fi
 cmake --build "$build" --target vorne-show gl-scenes -j "$(nproc)"
 
-step "Soundtrack"
-scripts/build.sh Release vorne-soundtrack >/dev/null
+step "Soundtrack and screenshot (desktop tools)"
+scripts/build.sh Release vorne-soundtrack vorne-capture
 mkdir -p "$out/data"
 soundtrack=build/release/web-soundtrack.wav
 if [[ ! -f "$out/soundtrack.ogg" || data/music.xm -nt "$out/soundtrack.ogg" ||
@@ -44,22 +60,72 @@ if [[ ! -f "$out/soundtrack.ogg" || data/music.xm -nt "$out/soundtrack.ogg" ||
   mv "$out/soundtrack.ogg.part" "$out/soundtrack.ogg"
   rm -f "$soundtrack"
 fi
+# The link preview's picture is the release's screenshot.
+stale=false
+for f in build/release/vorne-capture data/*; do
+  [[ ! -f "$out/vorne.png" || "$f" -nt "$out/vorne.png" ]] && stale=true
+done
+if $stale; then
+  scripts/screenshot.sh build/release/vorne-capture . "$out/vorne.png"
+fi
 
 step "Page and data"
-cp web/page/index.html web/page/vorne.js web/page/vorne.css "$out/"
+# The show's description and its photosensitivity warning as the release's
+# info file words them: the block of text after the first rule, and the one
+# under the heading PHOTOSENSITIVITY WARNING, each as one line.
+nfo_block() {
+  awk -v heading="$1" '
+    /^  ---/ { rules++; if (on) exit; next }
+    heading == "" && rules == 1 { on = 1 }
+    heading != "" && index($0, heading) { on = 1; next }
+    on && NF { sub(/^ +/, ""); text = text (text == "" ? "" : " ") $0 }
+    END { print text }' release/vorne.nfo
+}
+# Text as HTML, then as the replacement of a sed command delimited by |.
+html_text() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' -e 's/"/\&quot;/g'; }
+replacement() { sed -e 's/[\\&|]/\\&/g'; }
+description=$(nfo_block "" | html_text | replacement)
+warning=$(nfo_block "PHOTOSENSITIVITY WARNING" | html_text | replacement)
+[[ -n "$description" && -n "$warning" ]] || { echo "release/vorne.nfo: no description or warning found" >&2; false; }
+sed -e "s|@DESCRIPTION@|$description|g" -e "s|@WARNING@|$warning|g" -e "s|@BASE@|$(echo "$base" | html_text | replacement)|g" \
+  web/page/index.html >"$out/index.html"
+cp web/page/*.js web/page/vorne.css web/page/favicon.svg "$out/"
 cp "$build/vorne-show.js" "$build/vorne-show.wasm" "$out/"
 rm -f "$out"/data/*
-names=()
 for f in data/*; do
-  name=$(basename "$f")
-  [[ "$name" == music.xm ]] && continue   # played as the soundtrack
+  [[ "$(basename "$f")" == music.xm ]] && continue   # played as the soundtrack
   cp "$f" "$out/data/"
-  names+=("\"$name\"")
 done
-(IFS=,; echo "[${names[*]}]") > "$out/data/files.json"
-echo "out/web: $(du -sb "$out" | cut -f1) bytes"
+
+# What the page downloads, with sizes, for its progress.
+entries=()
+for f in "$out/vorne-show.js" "$out/vorne-show.wasm" "$out/soundtrack.ogg" "$out"/data/*; do
+  entries+=("{\"path\": \"${f#"$out"/}\", \"bytes\": $(stat -c %s "$f")}")
+done
+(IFS=,; echo "[${entries[*]}]") >"$out/files.json"
+
+# Compressed copies beside every file that compresses (not the Ogg or PNG
+# pictures and sound, which are compressed already); the server sends them
+# to browsers that accept them.
+rm -f "$out"/*.gz "$out"/*.br "$out"/data/*.gz "$out"/data/*.br
+for f in "$out"/*.{html,js,css,json,wasm,svg} "$out"/data/*; do
+  gzip -9 -n -k "$f"
+  brotli -q 11 -k "$f"
+done
+
+# The download as a browser gets it: every file the page fetches, the best
+# copy of each.
+raw=0 served=0
+for f in "$out"/*.{html,js,css,json,wasm,svg,ogg} "$out"/data/*; do
+  [[ "$f" == *.gz || "$f" == *.br ]] && continue
+  size=$(stat -c %s "$f")
+  best=$size
+  [[ -f "$f.br" ]] && best=$(stat -c %s "$f.br")
+  raw=$((raw + size))
+  served=$((served + best))
+done
+echo "out/web: the page downloads $raw bytes, $served bytes as served compressed (brotli)"
 
 if $serve; then
-  echo "Serving on http://127.0.0.1:$port/ (Ctrl+C stops)"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$out"
+  exec node web/serve.mjs "$out" "$port"
 fi

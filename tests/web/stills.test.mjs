@@ -1,9 +1,10 @@
 // The browser's stills at the golden moments against the offline
-// renderer's stills of the same times, size and frame step: another
-// rasteriser (Chromium's software WebGL against Mesa's), so they are held
-// to a PSNR of 30 dB rather than to the pixel. Where the page blurs (through
-// the intermediate target, as the offline renderer does by default), its
-// still is also held to 40 dB of the desktop's exact drawing, the demo's.
+// renderer's stills of the same times, size and frame step, in each
+// browser: another rasteriser (Chromium's and Firefox's WebGL against
+// Mesa's), so they are held to a PSNR of 30 dB rather than to the pixel.
+// Where the page blurs (through the intermediate target, as the offline
+// renderer does by default), its still is also held to 40 dB of the
+// desktop's exact drawing, the demo's.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
@@ -11,11 +12,13 @@ import { mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { serve, launch, open, psnr, readPng, flipRows, writePng, repository, capture } from "./support.mjs";
+import { serve, launch, open, psnr, readPng, flipRows, writePng, pageBytes, browsers, repository,
+  capture } from "./support.mjs";
 
 const width = 640, height = 400, fps = 15;
 const moments = (await readFile(join(repository, "tests/golden/moments.txt"), "utf8")).trim().split(",");
-let server, browser, references, exactReferences;
+let server, references, exactReferences;
+const running = {};
 
 // The offline renderer's stills of every moment into `dir`.
 function renderStills(dir, ...options) {
@@ -27,52 +30,86 @@ function renderStills(dir, ...options) {
 before(async () => {
   references = await mkdtemp(join(tmpdir(), "vorne-web-stills-"));
   exactReferences = await mkdtemp(join(tmpdir(), "vorne-web-stills-exact-"));
-  [server, browser] = await Promise.all([serve(), launch(), renderStills(references)]);
+  [server] = await Promise.all([serve(), renderStills(references)]);
   await renderStills(exactReferences, "--exact-blur");
 });
 
 after(async () => {
-  await browser?.close();
+  for (const browser of Object.values(running)) await browser.close();
   await server?.close();
   if (references) await rm(references, { recursive: true, force: true });
   if (exactReferences) await rm(exactReferences, { recursive: true, force: true });
 });
 
-// The page's still as RGBA, rows bottom-up, through base64 (a typed array
-// of a million bytes crosses the protocol slowly as a list of numbers).
-async function pageStill(seconds) {
-  const { page, errors } = await open(browser, `${server.url}?still=${seconds}&size=${width}x${height}&fps=${fps}`);
-  await page.waitForFunction(() => VORNE.report.done, { timeout: 120000 });
-  const base64 = await page.evaluate(() => {
-    const bytes = VORNE.report.still.rgba;
-    let text = "";
-    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(text);
-  });
-  await page.close();
-  assert.deepEqual(errors, []);
-  return new Uint8Array(Buffer.from(base64, "base64"));
+// One browser of each kind for all the stills, started when first needed.
+async function browserOf(kind) {
+  running[kind] ||= await launch(kind);
+  return running[kind];
 }
 
-for (const moment of moments) {
-  test(`still at ${moment} s matches the offline renderer's`, async (t) => {
-    const still = await pageStill(moment);
-    assert.equal(still.length, width * height * 4);
-    const name = `t${Number(moment).toFixed(3).padStart(7, "0")}.png`;
-    const reference = await readPng(join(references, name));
-    assert.equal(reference.width, width);
-    const topDown = flipRows(still, width, height);
-    const figure = psnr(topDown, reference.pixels, width * height, 4, reference.channels);
-    t.diagnostic(`${moment} s: PSNR ${figure === Infinity ? "inf" : figure.toFixed(1)} dB`);
-    if (process.env.VORNE_WEB_STILLS_DIR) await writePng(join(process.env.VORNE_WEB_STILLS_DIR, name), still, width, height);
-    assert.ok(figure >= 30, `PSNR ${figure.toFixed(1)} dB below 30 dB at ${moment} s`);
-
-    // The desktop's two drawings differ only where the blur is drawn.
-    const exact = await readPng(join(exactReferences, name));
-    if (!Buffer.from(exact.pixels).equals(Buffer.from(reference.pixels))) {
-      const againstExact = psnr(topDown, exact.pixels, width * height, 4, exact.channels);
-      t.diagnostic(`${moment} s, blurred: PSNR ${againstExact.toFixed(1)} dB against the exact drawing`);
-      assert.ok(againstExact >= 40, `PSNR ${againstExact.toFixed(1)} dB below 40 dB of the exact drawing at ${moment} s`);
-    }
+// The page's still as RGBA, rows bottom-up; the page shows it as taken.
+async function pageStill(kind, seconds) {
+  const { page, errors } = await open(await browserOf(kind), `${server.url}?still=${seconds}&size=${width}x${height}&fps=${fps}`);
+  await page.waitForFunction(() => VORNE.report.done, { timeout: 120000, polling: 100 });
+  assert.equal(await page.evaluate(() => VORNE.report.error), null);
+  const shown = await page.evaluate(() => {
+    const { rgba, width, height } = VORNE.report.still;
+    const canvas = document.getElementById("still");
+    const box = canvas.getBoundingClientRect();
+    const image = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    let same = canvas.width === width && canvas.height === height;
+    for (let y = 0; same && y < height; y++)
+      for (let i = 0; i < width * 4; i++)
+        if (image[y * width * 4 + i] !== rgba[(height - 1 - y) * width * 4 + i] && i % 4 !== 3) same = false;
+    return { same, box: [box.width, box.height] };
   });
+  assert.ok(shown.same, "the page shows the still's pixels");
+  assert.deepEqual(shown.box, [width, height], "at its size");
+  const still = await pageBytes(page, () => VORNE.report.still.rgba);
+  await page.close();
+  assert.deepEqual(errors, []);
+  return still;
+}
+
+for (const kind of browsers) {
+  test(`${kind}: a still larger than the browser's WebGL draws is reported, not passed off`, async () => {
+    const smaller = (page) => page.evaluateOnNewDocument(() => {
+      const real = Object.getOwnPropertyDescriptor(WebGL2RenderingContext.prototype, "drawingBufferWidth").get;
+      Object.defineProperty(WebGL2RenderingContext.prototype, "drawingBufferWidth",
+        { get() { return Math.min(500, real.call(this)); } });
+    });
+    const { page, errors } = await open(await browserOf(kind), `${server.url}?still=5&size=${width}x${height}`,
+      1280, 800, smaller);
+    await page.waitForFunction(() => VORNE.report.done, { timeout: 120000, polling: 100 });
+    assert.equal(await page.evaluate(() => VORNE.report.error),
+      `The browser drew the still at 500x${height} pixels, not at the ${width}x${height} asked for.`);
+    assert.equal(await page.evaluate(() => document.getElementById("message").hidden), false);
+    assert.equal(await page.evaluate(() => VORNE.report.still), null);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  for (const moment of moments) {
+    test(`${kind}: still at ${moment} s matches the offline renderer's`, async (t) => {
+      const still = await pageStill(kind, moment);
+      assert.equal(still.length, width * height * 4);
+      const name = `t${Number(moment).toFixed(3).padStart(7, "0")}.png`;
+      const reference = await readPng(join(references, name));
+      assert.equal(reference.width, width);
+      const topDown = flipRows(still, width, height);
+      const figure = psnr(topDown, reference.pixels, width * height, 4, reference.channels);
+      t.diagnostic(`${kind}, ${moment} s: PSNR ${figure === Infinity ? "inf" : figure.toFixed(1)} dB`);
+      if (process.env.VORNE_WEB_STILLS_DIR)
+        await writePng(join(process.env.VORNE_WEB_STILLS_DIR, `${kind}-${name}`), still, width, height);
+      assert.ok(figure >= 30, `PSNR ${figure.toFixed(1)} dB below 30 dB at ${moment} s`);
+
+      // The desktop's two drawings differ only where the blur is drawn.
+      const exact = await readPng(join(exactReferences, name));
+      if (!Buffer.from(exact.pixels).equals(Buffer.from(reference.pixels))) {
+        const againstExact = psnr(topDown, exact.pixels, width * height, 4, exact.channels);
+        t.diagnostic(`${kind}, ${moment} s, blurred: PSNR ${againstExact.toFixed(1)} dB against the exact drawing`);
+        assert.ok(againstExact >= 40, `PSNR ${againstExact.toFixed(1)} dB below 40 dB of the exact drawing at ${moment} s`);
+      }
+    });
+  }
 }

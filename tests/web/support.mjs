@@ -1,61 +1,61 @@
-// What the browser tests share: the build served on 127.0.0.1, Debian's
-// Chromium started headless through puppeteer-core, pages opened with
-// their console watched, and pictures compared.
-import { createServer } from "node:http";
-import { readFile, stat } from "node:fs/promises";
-import { extname, join, normalize, resolve } from "node:path";
+// What the browser tests share: the build served on 127.0.0.1 by the
+// project's own server, Debian's Chromium and Firefox ESR started headless
+// through puppeteer-core, pages opened with their console watched, and
+// pictures compared.
+import { readFile } from "node:fs/promises";
+import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { inflateSync } from "node:zlib";
 import puppeteer from "puppeteer-core";
+import { pageServer } from "../../web/serve.mjs";
 
 export const repository = resolve(fileURLToPath(import.meta.url), "../../..");
 // The page as scripts/web.sh lays it out; VORNE_WEB_DIR points elsewhere.
 export const webDir = process.env.VORNE_WEB_DIR || join(repository, "out/web");
 export const chromium = process.env.VORNE_CHROMIUM || "/usr/bin/chromium";
+export const firefox = process.env.VORNE_FIREFOX || "/usr/bin/firefox-esr";
+// The browsers the tests run in: VORNE_BROWSERS=chromium (or firefox) for one.
+export const browsers = (process.env.VORNE_BROWSERS || "chromium,firefox").split(",");
 // The desktop build's offline renderer: reference stills and the show's table.
 export const capture = process.env.VORNE_CAPTURE_BINARY || join(repository, "build/release/vorne-capture");
 
-const types = {
-  ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm",
-  ".json": "application/json", ".ogg": "audio/ogg",
-};
-
 // Serves `root` on 127.0.0.1 at a free port; `hide` names files to answer
 // 404 for, as if they had been left out of the build, `replace` maps names
-// to the bytes served in their place.
-export async function serve(root = webDir, hide = [], replace = {}) {
-  const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, "http://x").pathname);
-    const file = normalize(join(root, path.endsWith("/") ? path + "index.html" : path));
-    const relative = file.slice(root.length + 1);
-    try {
-      if (!file.startsWith(root) || hide.includes(relative) || !(await stat(file)).isFile()) throw new Error();
-      const body = replace[relative] || await readFile(file);
-      response.writeHead(200, { "Content-Type": types[extname(file)] || "application/octet-stream" });
-      response.end(body);
-    } catch {
-      response.writeHead(404);
-      response.end();
-    }
-  });
+// to the bytes served in their place, `gate` (a path) gives a promise that
+// the answer waits for.
+export async function serve(root = webDir, hide = [], replace = {}, gate = null) {
+  const server = pageServer(root, { hide, replace, gate });
   await new Promise((done) => server.listen(0, "127.0.0.1", done));
   return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((d) => server.close(d)) };
 }
 
-export async function launch() {
+// Starts a browser headless: Chromium with its software WebGL
+// (SwiftShader, asked for outright, since Chromium deprecates falling back
+// to it on its own), or Firefox ESR through WebDriver BiDi with WebGL
+// forced on (headless Firefox turns it off without a GPU) over EGL.
+export async function launch(browser = "chromium") {
+  if (browser === "firefox") {
+    return puppeteer.launch({
+      browser: "firefox",
+      executablePath: firefox,
+      headless: true,
+      extraPrefsFirefox: { "webgl.force-enabled": true, "media.volume_scale": "0.0" },
+      env: { ...process.env, MOZ_WEBGL_FORCE_EGL: "1" },
+    });
+  }
   return puppeteer.launch({
     executablePath: chromium,
     headless: true,
-    // Software WebGL (SwiftShader) without a GPU, asked for outright: Chromium
-    // deprecates falling back to it on its own.
     args: ["--no-sandbox", "--mute-audio", "--autoplay-policy=user-gesture-required", "--enable-unsafe-swiftshader"],
   });
 }
 
-// Opens `url` in a page of width x height CSS pixels and keeps what its
-// console says at the error level, and the page's own exceptions.
-export async function open(browser, url, width = 1280, height = 800, beforeLoad = null) {
+// Opens `url` in a page of width x height CSS pixels (at `scale` device
+// pixels to one) and keeps what its console says at the error level, and
+// the page's own exceptions.
+export async function open(browser, url, width = 1280, height = 800, beforeLoad = null, scale = 1) {
   const page = await browser.newPage();
-  await page.setViewport({ width, height });
+  await page.setViewport({ width, height, deviceScaleFactor: scale });
   const errors = [];
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
   page.on("pageerror", (e) => errors.push(String(e)));
@@ -64,12 +64,17 @@ export async function open(browser, url, width = 1280, height = 800, beforeLoad 
   return { page, errors };
 }
 
-// Waits until the start screen offers to play, then clicks it. Polls on a
-// timer: polling on animation frames would add frames of the page's own.
+// Waits for the page's stage (body's data-stage: loading, ready, playing,
+// ended, message, exited). Polls on a timer: polling on animation frames
+// would add frames of the page's own.
+export function stage(page, name, timeout = 60000) {
+  return page.waitForFunction((n) => document.body.dataset.stage === n, { timeout, polling: 50 }, name);
+}
+
+// Waits until the start screen has loaded everything, then clicks Play.
 export async function clickToPlay(page, timeout = 60000) {
-  await page.waitForFunction(() => document.getElementById("status").textContent === "click to play",
-    { timeout, polling: 50 });
-  await page.click("#start");
+  await stage(page, "ready", timeout);
+  await page.click("#play");
 }
 
 // PSNR in dB over the RGB channels of two pictures of the same size, four
@@ -131,8 +136,11 @@ export async function writePng(path, rgba, width, height) {
 // renderer writes them): { width, height, channels, pixels } with rows
 // top-down.
 export async function readPng(path) {
-  const { inflateSync } = await import("node:zlib");
-  const file = await readFile(path);
+  return readPngBuffer(await readFile(path));
+}
+
+// The same from the file's bytes.
+export function readPngBuffer(file) {
   let offset = 8, width = 0, height = 0, channels = 0;
   const idat = [];
   while (offset < file.length) {
@@ -143,7 +151,7 @@ export async function readPng(path) {
       width = data.readUInt32BE(0);
       height = data.readUInt32BE(4);
       if (data[8] !== 8 || (data[9] !== 2 && data[9] !== 6) || data[12] !== 0)
-        throw new Error(`${path}: not an 8-bit RGB(A) PNG without interlacing`);
+        throw new Error("not an 8-bit RGB(A) PNG without interlacing");
       channels = data[9] === 2 ? 3 : 4;
     } else if (type === "IDAT") idat.push(data);
     offset += 12 + length;
@@ -178,4 +186,18 @@ export function flipRows(rgba, width, height) {
   for (let y = 0; y < height; y++)
     out.set(rgba.subarray(y * width * 4, (y + 1) * width * 4), (height - 1 - y) * width * 4);
   return out;
+}
+
+// The bytes of the Uint8Array that `source` (a function run in the page)
+// returns, through base64: a typed array of a million bytes crosses the
+// protocol slowly as a list of numbers.
+function toBase64(bytes) {
+  let text = "";
+  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  return btoa(text);
+}
+
+export async function pageBytes(page, source) {
+  const base64 = await page.evaluate(`(${toBase64})((${source})())`);
+  return new Uint8Array(Buffer.from(base64, "base64"));
 }

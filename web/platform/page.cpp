@@ -1,26 +1,29 @@
 #include "page.h"
 
+#include "core/show.h"
+#include "core/player.h"
+
 #include <emscripten.h>
 
-// The page script (vorne.js) keeps its state in the global VORNE.
+// The page script (vorne.js) keeps its state in the global VORNE; it has
+// settled every option before the program runs.
 EM_JS(int, pageFlag, (const char* name), {
     return VORNE.options[UTF8ToString(name)] ? 1 : 0;
 });
 
-EM_JS(double, pageNumber, (const char* name, double fallback), {
-    var value = VORNE.options[UTF8ToString(name)];
-    return typeof value === "number" && isFinite(value) ? value : fallback;
+EM_JS(double, pageNumber, (const char* name), {
+    return VORNE.options[UTF8ToString(name)];
 });
 
 PageOptions pageOptions()
 {
     PageOptions o;
     o.sound = pageFlag("sound") != 0;
-    o.at = pageNumber("at", 0.0);
-    o.still = pageNumber("still", -1.0);
-    o.fps = static_cast<int>(pageNumber("fps", 60.0));
-    o.width = static_cast<int>(pageNumber("width", 640.0));
-    o.height = static_cast<int>(pageNumber("height", 400.0));
+    o.at = pageNumber("at");
+    o.still = pageNumber("still");
+    o.fps = static_cast<int>(pageNumber("fps"));
+    o.width = static_cast<int>(pageNumber("width"));
+    o.height = static_cast<int>(pageNumber("height"));
     return o;
 }
 
@@ -62,4 +65,22 @@ EM_JS(void, holdRuntimeJs, (int hold), { noExitRuntime = hold != 0; });
 void holdRuntime(bool hold)
 {
     holdRuntimeJs(hold ? 1 : 0);
+}
+
+EM_JS(void, chapterJs, (double frame, const char* name), { VORNE.chapter(frame, UTF8ToString(name)); });
+
+extern "C" EMSCRIPTEN_KEEPALIVE void pageChapters(int fps)
+{
+    for (const player::ChapterStart& start : player::chapterStarts(fps))
+        chapterJs(static_cast<double>(start.frame), start.name);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE double pageShowLength()
+{
+    return showLength;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void pageCanvasResized()
+{
+    player::forgetPictures();
 }

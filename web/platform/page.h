@@ -3,12 +3,15 @@
 // (frames drawn, the still, the end).
 #pragma once
 
+// What the page was asked to do, as its script settled it from the address
+// and its defaults (web/page/settings.js, the one place for both); the
+// program keeps no defaults of its own.
 struct PageOptions {
-    bool sound = true;      // false for ?nosound and for stills
-    double at = 0.0;        // ?at=S: show time to start at, seconds
-    double still = -1.0;    // ?still=S: the one frame to draw; negative: play
-    int fps = 60;           // ?fps=N: the frame step of seeks and stills
-    int width = 0, height = 0;  // drawing size in pixels: ?size=WxH or the window's
+    bool sound;         // false for ?nosound and for stills
+    double at;          // ?at=S: show time to start at, seconds, 0..showLength
+    double still;       // ?still=S: the one frame to draw; negative: play
+    int fps;            // ?fps=N: the frame step of play, seeks and stills, 1..240
+    int width, height;  // drawing size in pixels: a still's ?size, or the picture's on screen
 };
 PageOptions pageOptions();
 
@@ -35,3 +38,13 @@ void exitMessageFollows();
 // code ends the program as on the desktop: exit handlers, then the page
 // learns the status; held, the browser's runtime would skip both.
 void holdRuntime(bool hold);
+
+// Called by the page, not by the program (exported from the WebAssembly):
+// pageChapters hands the page, through VORNE.chapter(frame, name), the frame
+// on which each chapter of the show begins on a step of `fps` frames a
+// second; pageShowLength is the show's length in seconds.
+extern "C" void pageChapters(int fps);
+extern "C" double pageShowLength();
+// The page gave the canvas a new size (which clears it): the next frame
+// draws its picture again, even if the show is paused.
+extern "C" void pageCanvasResized();
