@@ -102,7 +102,6 @@ int main()
     player::open(std::max(1, options.fps));
     // Without music the page's clock stands for it, from the same time.
     if (NOSOUND) startAudio(options.at);
-    glutSetCursor(GLUT_CURSOR_NONE);
     holdRuntime(true);
     glutMainLoop();
     return 0;
