@@ -31,6 +31,8 @@ TEST(OptionValues, AcceptsEveryValueWithinItsBounds)
     values.size("16x8192", w, h);
     EXPECT_EQ(w, smallestSide);
     EXPECT_EQ(h, largestSide);
+    EXPECT_EQ(values.choice("fast", {"fast", "slow"}, "speed"), 0u);
+    EXPECT_EQ(values.choice("slow", {"fast", "slow"}, "speed"), 1u);
 }
 
 struct Bad {
@@ -46,6 +48,7 @@ void read(const Bad& bad)
     if (kind == "integer") values.integer(bad.text, 1, 1000, "frame rate");
     else if (kind == "seconds") values.seconds(bad.text, 170);
     else if (kind == "list") values.secondsList(bad.text, 999);
+    else if (kind == "choice") values.choice(bad.text, {"fast", "medium", "slow"}, "speed");
     else values.size(bad.text, w, h);
 }
 
@@ -79,6 +82,10 @@ TEST(OptionValues, RejectsAnyOtherTextSayingWhatWasExpected)
         {"size", "15x400", "bad width '15'"},
         {"size", "640x", "bad height ''"},
         {"size", "640x400x2", "bad height '400x2'"},
+        {"choice", "", "unknown speed '' \\(expected fast, medium or slow\\)"},
+        {"choice", "Fast", "unknown speed 'Fast' \\(expected fast, medium or slow\\)"},
+        {"choice", "fast ", "unknown speed 'fast '"},
+        {"choice", "slo", "unknown speed 'slo'"},
     };
     for (const Bad& bad : cases)
         EXPECT_EXIT(read(bad), ::testing::ExitedWithCode(2),

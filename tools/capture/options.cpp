@@ -21,17 +21,19 @@ namespace {
 const OptionValues values("vorne-capture", usage);
 const double latestTime = 999;  // seconds: the show ends at 170, stills after it are allowed
 
+// A video's presets: size and frame rate.
+struct Preset {
+    const char* name;
+    int width, height, fps;
+};
+const Preset presets[] = {{"720p30", 1280, 720, 30}, {"1080p60", 1920, 1080, 60}, {"2160p60", 3840, 2160, 60}};
+
 void applyPreset(const std::string& name, Options& options)
 {
-    if (name == "720p30") {
-        options.width = 1280, options.height = 720, options.fps = 30;
-    } else if (name == "1080p60") {
-        options.width = 1920, options.height = 1080, options.fps = 60;
-    } else if (name == "2160p60") {
-        options.width = 3840, options.height = 2160, options.fps = 60;
-    } else {
-        usageError("unknown preset '" + name + "' (expected 720p30, 1080p60 or 2160p60)");
-    }
+    std::vector<std::string> names;
+    for (const Preset& p : presets) names.push_back(p.name);
+    const Preset& p = presets[values.choice(name, names, "preset")];
+    options.width = p.width, options.height = p.height, options.fps = p.fps;
 }
 
 bool endsWith(const std::string& text, const std::string& tail)
