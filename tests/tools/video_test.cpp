@@ -1,6 +1,7 @@
 // The video export of vorne-capture, checked from outside as a user would:
 // ffprobe's view of the file, its decoded frames and sound, and what is
 // left on disk when something goes wrong.
+#include "capture/encoder.h"
 #include "core/player.h"
 #include "core/timeline.h"
 #include "support/child.h"
@@ -206,6 +207,46 @@ TEST(VideoExport, PresetsGiveTheirSizeAndRate)
     }
 }
 
+// x264's speed presets by the sub-pixel refinement each sets, which its
+// settings string in the stream names.
+const std::map<std::string, int> kSubmeOfPreset = {{"ultrafast", 0}, {"superfast", 1}, {"veryfast", 2},
+                                                   {"faster", 4},    {"fast", 6},      {"medium", 7},
+                                                   {"slow", 8},      {"slower", 9},    {"veryslow", 10}};
+
+// The encoder's preset and CRF, the defaults or those given, are the ones
+// x264 wrote into the stream's settings string.
+TEST(VideoExport, TheEncodersPresetAndCrfReachTheStream)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string preset;
+        int crf;
+    };
+    const std::vector<Case> cases = {
+        {{}, defaultX264Preset, defaultCrf},
+        {{"--x264-preset", "ultrafast", "--crf", "17"}, "ultrafast", 17},
+        {{"--x264-preset", "slow", "--crf", "30"}, "slow", 30},
+        {{"--crf", "9"}, defaultX264Preset, 9},
+    };
+    for (const Case& c : cases) {
+        std::string shown = "settings:";
+        for (const std::string& a : c.args) shown += " " + a;
+        SCOPED_TRACE(shown);
+        TempDir dir("vorne-video");
+        const std::string file = dir.path() + "/v.mp4";
+        std::vector<std::string> args = {"--video", file, "--size", "160x100", "--fps", "20", "--to", "0.1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ChildResult run = capture(args);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::string bytes = readFile(file);
+        std::smatch settings;
+        ASSERT_TRUE(std::regex_search(bytes, settings, std::regex("x264 - core [^\\n]*? subme=([0-9]+) [^\\n]*? crf=([0-9.]+) ")))
+            << "no x264 settings string in the stream";
+        EXPECT_EQ(std::stoi(settings[1]), kSubmeOfPreset.at(c.preset)) << "not the preset " << c.preset;
+        EXPECT_EQ(std::stod(settings[2]), c.crf);
+    }
+}
+
 // The frames handed to ffmpeg, as the raw copy of them shows, are the
 // stills that --at writes for the same times and size, pixel for pixel: the
 // export's own read-back may neither change a frame nor shift one. The
@@ -402,6 +443,15 @@ TEST(VideoExport, ErrorsEndWithStatus2AndLeaveNoFile)
         {{"--video", file, "--from", "9", "--to", "8"}, {}, "nothing to render"},
         {{"--video", file, "--to", "1000"}, {}, "bad time"},
         {{"--video", file, "--size", "161x100"}, {}, "even width and height"},
+        {{"--video", file, "--x264-preset", "turbo"}, {}, "unknown x264 preset 'turbo' (expected ultrafast, "},
+        {{"--video", file, "--x264-preset", "Medium"}, {}, "unknown x264 preset 'Medium'"},
+        {{"--video", file, "--x264-preset", "placebo"}, {}, "unknown x264 preset 'placebo'"},
+        {{"--video", file, "--crf", "52"}, {}, "bad CRF '52' (expected 0 to 51)"},
+        {{"--video", file, "--crf", "-1"}, {}, "bad CRF '-1'"},
+        {{"--video", file, "--crf", "18.5"}, {}, "bad CRF '18.5'"},
+        {{"--video", file, "--crf", ""}, {}, "bad CRF ''"},
+        {{"--crf", "20", "--at", "1", "--out", dir.path()}, {}, "--x264-preset and --crf belong to --video"},
+        {{"--x264-preset", "slow", "--profile"}, {}, "--x264-preset and --crf belong to --video"},
         {{"--video", dir.path() + "/show.avi"}, {}, "must end in .mp4"},
         {{"--video", file, "--at", "1"}, {}, "not a video"},
         {{"--video", file, "--profile"}, {}, "separate runs"},
