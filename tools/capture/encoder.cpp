@@ -184,18 +184,22 @@ std::vector<std::string> videoInput()
             "-framerate", std::to_string(s.fps), "-i", "pipe:0"};
 }
 
-// The video setting is the cheapest measured that keeps the picture's
-// quality: on twelve seconds of the show at 720p (volumes, fade, blurred
-// metaballs, water) x264's ultrafast preset with its deblocking filter on at
-// CRF 17 has a higher SSIM against the rendered frames than the veryfast
-// preset at CRF 18 used before, for about a third of the encoder's CPU time
-// and a little over twice the file size.
+// How the video is written: the parts' pictures copied as they are, or the
+// frames encoded with the preset and CRF asked for.
+// The default setting is measured on forty seconds of the show at 720p
+// (white flashes, fades to black and from white, both blurred scenes, the
+// water, the planes, the tunnel): an export keeps both cores busy and the
+// encoder takes about 30 % of its CPU, so an encoder that needs x % more
+// CPU makes the export about 0.3 x % slower. Every preset slower than
+// ultrafast needs at least 1.4 times its CPU, 13 % or more on the export;
+// ultrafast at CRF 23 writes half the bytes of CRF 17 for a little less CPU,
+// at an SSIM of 0.98 against the rendered frames. The deblocking filter,
+// which ultrafast alone turns off, stays on: it costs little and lifts the
+// SSIM.
 // Colours are converted with the BT.709 matrix into limited range, and the
 // stream says so: players and video sites take HD video as BT.709, and a
 // stream that says what it is is decoded the same way at every size. Exact
 // rounding costs nothing measurable and keeps the mean colour unbiased.
-// How the video is written: the parts' pictures copied as they are, or the
-// frames encoded.
 std::vector<std::string> videoOutput()
 {
     const EncoderSettings& s = encoder.settings;

@@ -21,7 +21,7 @@ extern const std::vector<std::string> x264Presets;
 // The exporter's default preset and constant rate factor (encoder.cpp says
 // why).
 constexpr const char* defaultX264Preset = "ultrafast";
-constexpr int defaultCrf = 17;
+constexpr int defaultCrf = 23;
 
 struct EncoderSettings {
     std::string output;        // the MP4 to write
