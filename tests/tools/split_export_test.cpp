@@ -82,13 +82,16 @@ double psnr(const unsigned char* rgb, const unsigned char* rendered, size_t pixe
 // of files would take apart if it were passed through them unquoted.
 const std::string kHostileName = "it's $(touch injected) {1} {#} \"x\"; `touch injected` & dir";
 
-TEST(SplitExport, ThreePartsJoinedAreOneExportOfTheRange)
+// Exports kRange in three parts and in one run, both with the encoder's
+// options `encoding`, and compares them.
+void expectThreePartsJoinedToBeOneExport(const std::vector<std::string>& encoding)
 {
     TempDir top("vorne-split");
     const std::string dir = top / kHostileName;
     ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
     const std::string joined = dir + "/joined 'video'.mp4", joinedRaw = dir + "/joined.raw";
-    ChildResult run = splitExport(with({"--parts", "3", "--video", joined, "--raw-frames", joinedRaw}, kRange), top.path());
+    ChildResult run = splitExport(
+        with(with({"--parts", "3", "--video", joined, "--raw-frames", joinedRaw}, kRange), encoding), top.path());
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("exporting 3 parts with GNU parallel"), std::string::npos) << run.output;
     EXPECT_EQ(entries(dir), (std::set<std::string>{"joined 'video'.mp4", "joined.raw"})) << "the parts were left";
@@ -96,7 +99,7 @@ TEST(SplitExport, ThreePartsJoinedAreOneExportOfTheRange)
     EXPECT_FALSE(fileExists(std::string(VORNE_SOURCE_DIR) + "/injected")) << "a name was run as a command";
 
     const std::string single = top / "single.mp4", singleRaw = top / "single.raw";
-    run = capture(with({"--video", single, "--raw-frames", singleRaw}, kRange));
+    run = capture(with(with({"--video", single, "--raw-frames", singleRaw}, kRange), encoding));
     ASSERT_EQ(run.status, 0) << run.output;
 
     // The parts rendered exactly the frames of one export.
@@ -165,6 +168,17 @@ TEST(SplitExport, ThreePartsJoinedAreOneExportOfTheRange)
     }
     ASSERT_GT(loudest, 0.05) << "the music should be playing at 41 to 45 s";
     EXPECT_LE(largest, 0.01 * loudest) << "the sound differs from one export's";
+}
+
+// With the default encoder (no B-frames) and with one whose B-frames make
+// each part's decoding times start before its first picture.
+TEST(SplitExport, ThreePartsJoinedAreOneExportOfTheRange)
+{
+    const std::vector<std::vector<std::string>> encodings = {{}, {"--x264-preset", "veryfast", "--crf", "20"}};
+    for (const std::vector<std::string>& encoding : encodings) {
+        SCOPED_TRACE(encoding.empty() ? "the default encoder" : encoding[1]);
+        expectThreePartsJoinedToBeOneExport(encoding);
+    }
 }
 
 // The ranges printed for a split are consecutive, cover the range's frames
