@@ -191,9 +191,10 @@ std::vector<std::string> videoInput()
 // water, the planes, the tunnel): an export keeps both cores busy and the
 // encoder takes about 30 % of its CPU, so an encoder that needs x % more
 // CPU makes the export about 0.3 x % slower. Every preset slower than
-// ultrafast needs at least 1.4 times its CPU, 13 % or more on the export;
-// ultrafast at CRF 23 writes half the bytes of CRF 17 for a little less CPU,
-// at an SSIM of 0.98 against the rendered frames. The deblocking filter,
+// ultrafast needs at least 1.4 times its CPU, and whole exports timed side
+// by side took 11 % longer or more; ultrafast at CRF 23 writes half the
+// bytes of CRF 17 in the same time, at an SSIM of 0.98 against the
+// rendered frames. The deblocking filter,
 // which ultrafast alone turns off, stays on: it costs little and lifts the
 // SSIM.
 // Colours are converted with the BT.709 matrix into limited range, and the
