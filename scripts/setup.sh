@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev libxmp-dev lib3ds-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool sox ffmpeg strace git zip unzip python3
+  xvfb xauth xdotool sox ffmpeg parallel strace git zip unzip python3
   emscripten chromium firefox-esr brotli
 )
 

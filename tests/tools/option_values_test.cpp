@@ -31,6 +31,8 @@ TEST(OptionValues, AcceptsEveryValueWithinItsBounds)
     values.size("16x8192", w, h);
     EXPECT_EQ(w, smallestSide);
     EXPECT_EQ(h, largestSide);
+    EXPECT_EQ(values.choice("fast", {"fast", "slow"}, "speed"), 0u);
+    EXPECT_EQ(values.choice("slow", {"fast", "slow"}, "speed"), 1u);
 }
 
 struct Bad {
@@ -46,6 +48,7 @@ void read(const Bad& bad)
     if (kind == "integer") values.integer(bad.text, 1, 1000, "frame rate");
     else if (kind == "seconds") values.seconds(bad.text, 170);
     else if (kind == "list") values.secondsList(bad.text, 999);
+    else if (kind == "choice") values.choice(bad.text, {"fast", "medium", "slow"}, "speed");
     else values.size(bad.text, w, h);
 }
 
@@ -79,6 +82,10 @@ TEST(OptionValues, RejectsAnyOtherTextSayingWhatWasExpected)
         {"size", "15x400", "bad width '15'"},
         {"size", "640x", "bad height ''"},
         {"size", "640x400x2", "bad height '400x2'"},
+        {"choice", "", "unknown speed '' \\(expected fast, medium or slow\\)"},
+        {"choice", "Fast", "unknown speed 'Fast' \\(expected fast, medium or slow\\)"},
+        {"choice", "fast ", "unknown speed 'fast '"},
+        {"choice", "slo", "unknown speed 'slo'"},
     };
     for (const Bad& bad : cases)
         EXPECT_EXIT(read(bad), ::testing::ExitedWithCode(2),
@@ -120,6 +127,19 @@ TEST(ToolArguments, EveryToolRejectsBadArgumentsWithStatus2AndItsUsage)
         {VORNE_CAPTURE_BINARY, {"--preset", "720p30", "--profile"}},
         {VORNE_CAPTURE_BINARY, {"--video", "out.mp4", "--preset", "480p"}},
         {VORNE_CAPTURE_BINARY, {"--raw-frames", "raw", "--at", "1", "--out", "/tmp"}},
+        {VORNE_CAPTURE_BINARY, {"--video", "out.mp4", "--x264-preset", "turbo"}},
+        {VORNE_CAPTURE_BINARY, {"--video", "out.mp4", "--crf", "52"}},
+        {VORNE_CAPTURE_BINARY, {"--crf", "20", "--profile"}},
+        {VORNE_CAPTURE_BINARY, {"--part", "--at", "1", "--out", "/tmp"}},
+        {VORNE_CAPTURE_BINARY, {"--join", "a.mp4", "--profile"}},
+        {VORNE_CAPTURE_BINARY, {"--video", "out.mp4", "--join", "a.mp4", "--crf", "20"}},
+        {VORNE_CAPTURE_BINARY, {"--video", "out.mp4", "--join", "a.mp4", "--part"}},
+        {VORNE_CAPTURE_BINARY, {"--video", "out.mp4", "--join", "a.mp4", "--exact-blur"}},
+        {VORNE_CAPTURE_BINARY, {"--print-parts", "0"}},
+        {VORNE_CAPTURE_BINARY, {"--print-parts", "3", "--fps", "10", "--from", "41", "--to", "41.2"}},
+        {VORNE_CAPTURE_BINARY, {"--print-parts", "3", "--video", "out.mp4"}},
+        {VORNE_CAPTURE_BINARY, {"--print-parts", "3", "--at", "1", "--out", "/tmp"}},
+        {VORNE_CAPTURE_BINARY, {"--print-parts", "3", "--crf", "52"}},
         {VORNE_PREVIEW_BINARY, {"--at", "171"}},
         {VORNE_PREVIEW_BINARY, {"--at", "7,8"}},
         {VORNE_PREVIEW_BINARY, {"--fps", "60fps"}},

@@ -1,10 +1,12 @@
 // The video export of vorne-capture, checked from outside as a user would:
 // ffprobe's view of the file, its decoded frames and sound, and what is
 // left on disk when something goes wrong.
+#include "capture/encoder.h"
 #include "core/player.h"
 #include "core/timeline.h"
 #include "support/child.h"
 #include "support/files.h"
+#include "support/video_probe.h"
 
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.hpp>
@@ -54,31 +56,9 @@ ChildResult capture(const std::vector<std::string>& args, const std::vector<std:
     return runProgram(VORNE_SOURCE_DIR, argv, env, true);
 }
 
-// ffprobe's key=value lines for one stream ("v:0" or "a:0").
-std::map<std::string, std::string> probe(const std::string& file, const std::string& stream)
-{
-    std::istringstream lines(commandOutput(
-        "ffprobe -v error -select_streams " + stream +
-        " -count_frames -show_entries stream=codec_name,width,height,r_frame_rate,nb_read_frames,"
-        "channels,sample_rate,duration -of default=noprint_wrappers=1 '" + file + "'"));
-    std::map<std::string, std::string> values;
-    std::string line;
-    while (std::getline(lines, line))
-        if (size_t eq = line.find('='); eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-    return values;
-}
-
 std::string decodedFrames(const std::string& file)
 {
     return commandOutput("ffmpeg -v error -i '" + file + "' -map 0:v -f rawvideo -pix_fmt rgb24 -");
-}
-
-std::vector<float> decodedAudio(const std::string& file)
-{
-    std::string bytes = commandOutput("ffmpeg -v error -i '" + file + "' -map 0:a -f f32le -ac 2 -ar 44100 -");
-    std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-    return samples;
 }
 
 // libopenmpt's own rendering of the show's music, stereo frames first..end-1.
@@ -156,13 +136,13 @@ TEST(VideoExport, ShortExportHasH264AndAacOfTheRightShapeAndTheMusicOfItsRange)
                                "wrote [^\n]*short\\.mp4: [^\n]*\ncost: [^\n]*\nVORNE by DRUMVEX\\.\n\n")))
         << run.output;
 
-    auto video = probe(file, "v:0");
+    auto video = probeStream(file, "v:0");
     EXPECT_EQ(video["codec_name"], "h264");
     EXPECT_EQ(video["width"], "160");
     EXPECT_EQ(video["height"], "100");
     EXPECT_EQ(video["r_frame_rate"], "30/1");
     EXPECT_EQ(video["nb_read_frames"], "60");
-    auto audio = probe(file, "a:0");
+    auto audio = probeStream(file, "a:0");
     EXPECT_EQ(audio["codec_name"], "aac");
     EXPECT_EQ(audio["channels"], "2");
     EXPECT_EQ(audio["sample_rate"], "44100");
@@ -219,11 +199,51 @@ TEST(VideoExport, PresetsGiveTheirSizeAndRate)
         const std::string file = dir.path() + "/preset.mp4";
         ChildResult run = capture({"--video", file, "--preset", c.preset, "--to", "0.05"});
         ASSERT_EQ(run.status, 0) << run.output;
-        auto video = probe(file, "v:0");
+        auto video = probeStream(file, "v:0");
         EXPECT_EQ(video["width"], c.width);
         EXPECT_EQ(video["height"], c.height);
         EXPECT_EQ(video["r_frame_rate"], c.rate);
         EXPECT_EQ(video["nb_read_frames"], c.frames);
+    }
+}
+
+// x264's speed presets by the sub-pixel refinement each sets, which its
+// settings string in the stream names.
+const std::map<std::string, int> kSubmeOfPreset = {{"ultrafast", 0}, {"superfast", 1}, {"veryfast", 2},
+                                                   {"faster", 4},    {"fast", 6},      {"medium", 7},
+                                                   {"slow", 8},      {"slower", 9},    {"veryslow", 10}};
+
+// The encoder's preset and CRF, the defaults or those given, are the ones
+// x264 wrote into the stream's settings string.
+TEST(VideoExport, TheEncodersPresetAndCrfReachTheStream)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string preset;
+        int crf;
+    };
+    const std::vector<Case> cases = {
+        {{}, defaultX264Preset, defaultCrf},
+        {{"--x264-preset", "ultrafast", "--crf", "17"}, "ultrafast", 17},
+        {{"--x264-preset", "slow", "--crf", "30"}, "slow", 30},
+        {{"--crf", "9"}, defaultX264Preset, 9},
+    };
+    for (const Case& c : cases) {
+        std::string shown = "settings:";
+        for (const std::string& a : c.args) shown += " " + a;
+        SCOPED_TRACE(shown);
+        TempDir dir("vorne-video");
+        const std::string file = dir.path() + "/v.mp4";
+        std::vector<std::string> args = {"--video", file, "--size", "160x100", "--fps", "20", "--to", "0.1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ChildResult run = capture(args);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::string bytes = readFile(file);
+        std::smatch settings;
+        ASSERT_TRUE(std::regex_search(bytes, settings, std::regex("x264 - core [^\\n]*? subme=([0-9]+) [^\\n]*? crf=([0-9.]+) ")))
+            << "no x264 settings string in the stream";
+        EXPECT_EQ(std::stoi(settings[1]), kSubmeOfPreset.at(c.preset)) << "not the preset " << c.preset;
+        EXPECT_EQ(std::stod(settings[2]), c.crf);
     }
 }
 
@@ -279,30 +299,6 @@ TEST(VideoExport, FramesHandedToTheEncoderAreTheStillsOfTheirTimes)
     }
 }
 
-// One ffprobe entry of the video stream, "unknown" when it is not set.
-std::string videoTag(const std::string& file, const std::string& entry)
-{
-    std::string value = commandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=" + entry +
-                                      " -of default=noprint_wrappers=1:nokey=1 '" + file + "'");
-    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
-    return value.empty() ? "unknown" : value;
-}
-
-// Decodes the video as a player does: with the matrix and range the stream
-// names, or, where it names none, the matrix players assume for its size
-// (BT.709 from 720 lines up, BT.601 below) in limited range. Rounding is
-// exact and chroma interpolated, as a player's shader does it; ffmpeg's fast
-// default conversion comes out about a level darker on every channel.
-std::string decodedAsTagged(const std::string& file, int height)
-{
-    std::string matrix = videoTag(file, "color_space"), range = videoTag(file, "color_range");
-    if (matrix == "unknown") matrix = height >= 720 ? "bt709" : "bt601";
-    if (matrix == "smpte170m" || matrix == "bt470bg") matrix = "bt601";
-    if (range == "unknown") range = "tv";
-    return commandOutput("ffmpeg -v error -i '" + file + "' -map 0:v -vf scale=in_color_matrix=" + matrix +
-                         ":in_range=" + range + ":flags=accurate_rnd+full_chroma_int -f rawvideo -pix_fmt rgb24 -");
-}
-
 // Decoded as its tags say, the export has the colours of the stills of the
 // same moments: the mean difference per channel (what a wrong matrix or
 // range shifts; the encoder's noise averages out) stays within 1.5 levels,
@@ -351,27 +347,6 @@ TEST(VideoExport, DecodedAsTaggedTheColoursAreTheStills)
                 EXPECT_LE(std::fabs(sum[c] / pixels), 1.5) << "channel " << "RGB"[c] << " at " << t << " s";
         }
     }
-}
-
-struct Chapter {
-    std::string start, end, title;  // seconds as ffprobe prints them
-};
-
-// The chapters ffprobe finds in a file.
-std::vector<Chapter> probeChapters(const std::string& file)
-{
-    std::istringstream lines(commandOutput("ffprobe -v error -show_entries chapter=start_time,end_time:"
-                                           "chapter_tags=title -of default=noprint_wrappers=1 '" + file + "'"));
-    std::vector<Chapter> chapters;
-    for (std::string line; std::getline(lines, line);) {
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        if (key == "start_time") chapters.push_back({value, "", ""});
-        else if (key == "end_time" && !chapters.empty()) chapters.back().end = value;
-        else if (key == "TAG:title" && !chapters.empty()) chapters.back().title = value;
-    }
-    return chapters;
 }
 
 std::string seconds(long frame, int fps)
@@ -468,6 +443,15 @@ TEST(VideoExport, ErrorsEndWithStatus2AndLeaveNoFile)
         {{"--video", file, "--from", "9", "--to", "8"}, {}, "nothing to render"},
         {{"--video", file, "--to", "1000"}, {}, "bad time"},
         {{"--video", file, "--size", "161x100"}, {}, "even width and height"},
+        {{"--video", file, "--x264-preset", "turbo"}, {}, "unknown x264 preset 'turbo' (expected ultrafast, "},
+        {{"--video", file, "--x264-preset", "Medium"}, {}, "unknown x264 preset 'Medium'"},
+        {{"--video", file, "--x264-preset", "placebo"}, {}, "unknown x264 preset 'placebo'"},
+        {{"--video", file, "--crf", "52"}, {}, "bad CRF '52' (expected 0 to 51)"},
+        {{"--video", file, "--crf", "-1"}, {}, "bad CRF '-1'"},
+        {{"--video", file, "--crf", "18.5"}, {}, "bad CRF '18.5'"},
+        {{"--video", file, "--crf", ""}, {}, "bad CRF ''"},
+        {{"--crf", "20", "--at", "1", "--out", dir.path()}, {}, "--x264-preset and --crf belong to --video"},
+        {{"--x264-preset", "slow", "--profile"}, {}, "--x264-preset and --crf belong to --video"},
         {{"--video", dir.path() + "/show.avi"}, {}, "must end in .mp4"},
         {{"--video", file, "--at", "1"}, {}, "not a video"},
         {{"--video", file, "--profile"}, {}, "separate runs"},

@@ -19,6 +19,9 @@
 #include <thread>
 #include <time.h>
 
+const std::vector<std::string> x264Presets = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+                                              "medium",    "slow",      "slower",   "veryslow"};
+
 namespace {
 
 const int ringSize = 4;  // frames rendered ahead of the encoder
@@ -168,31 +171,76 @@ void feedAudio()
     feederDone(ok);
 }
 
-// The video setting is the cheapest measured that keeps the picture's
-// quality: on twelve seconds of the show at 720p (volumes, fade, blurred
-// metaballs, water) x264's ultrafast preset with its deblocking filter on at
-// CRF 17 has a higher SSIM against the rendered frames than the veryfast
-// preset at CRF 18 used before, for about a third of the encoder's CPU time
-// and a little over twice the file size.
+// The video's input: raw frames on standard input, or the list of parts
+// there. The list names files by URL ("file:/..."), which the concat
+// demuxer opens only when it is not "safe" and the file protocol is allowed
+// beside the pipe the list comes through.
+std::vector<std::string> videoInput()
+{
+    const EncoderSettings& s = encoder.settings;
+    if (!s.joined.empty()) return {"-f", "concat", "-safe", "0", "-protocol_whitelist", "file,pipe", "-i", "pipe:0"};
+    return {"-f", "rawvideo", "-pix_fmt", "rgb0",
+            "-video_size", std::to_string(s.width) + "x" + std::to_string(s.height),
+            "-framerate", std::to_string(s.fps), "-i", "pipe:0"};
+}
+
+// How the video is written: the parts' pictures copied as they are, or the
+// frames encoded with the preset and CRF asked for.
+// The default setting is measured on forty seconds of the show at 720p
+// (white flashes, fades to black and from white, both blurred scenes, the
+// water, the planes, the tunnel): an export keeps both cores busy and the
+// encoder takes about 30 % of its CPU, so an encoder that needs x % more
+// CPU makes the export about 0.3 x % slower. Every preset slower than
+// ultrafast needs at least 1.4 times its CPU, and whole exports timed side
+// by side took 11 % longer or more; ultrafast at CRF 23 writes half the
+// bytes of CRF 17 in the same time, at an SSIM of 0.98 against the
+// rendered frames. The deblocking filter,
+// which ultrafast alone turns off, stays on: it costs little and lifts the
+// SSIM.
 // Colours are converted with the BT.709 matrix into limited range, and the
 // stream says so: players and video sites take HD video as BT.709, and a
 // stream that says what it is is decoded the same way at every size. Exact
 // rounding costs nothing measurable and keeps the mean colour unbiased.
+std::vector<std::string> videoOutput()
+{
+    const EncoderSettings& s = encoder.settings;
+    if (!s.joined.empty()) return {"-c:v", "copy"};
+    return {"-c:v", "libx264", "-preset", s.x264Preset, "-x264-params", "deblock=0,0", "-crf", std::to_string(s.crf),
+            "-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd", "-pix_fmt", "yuv420p",
+            "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
+}
+
+// A part of a split export has no sound nor chapters; the whole has both.
 std::vector<std::string> ffmpegArguments(const std::string& program)
 {
     const EncoderSettings& s = encoder.settings;
-    return {program, "-hide_banner", "-loglevel", "error", "-nostats",
-            "-f", "rawvideo", "-pix_fmt", "rgb0",
-            "-video_size", std::to_string(s.width) + "x" + std::to_string(s.height),
-            "-framerate", std::to_string(s.fps), "-i", "pipe:0",
-            "-f", "f32le", "-ar", std::to_string(soundtrackRate), "-ac", "2", "-i", "pipe:3",
-            "-f", "ffmetadata", "-i", "pipe:4",
-            "-map", "0:v", "-map", "1:a", "-map_chapters", "2",
-            "-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "deblock=0,0", "-crf", "17",
-            "-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd", "-pix_fmt", "yuv420p",
-            "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
-            "-c:a", "aac", "-b:a", "192k",
-            "-movflags", "+faststart", "-f", "mp4", "-y", encoder.temporary};
+    std::vector<std::string> args = {program, "-hide_banner", "-loglevel", "error", "-nostats"};
+    const std::vector<std::string> input = videoInput(), output = videoOutput();
+    args.insert(args.end(), input.begin(), input.end());
+    if (s.sound) {
+        args.insert(args.end(), {"-f", "f32le", "-ar", std::to_string(soundtrackRate), "-ac", "2", "-i", "pipe:3",
+                                 "-f", "ffmetadata", "-i", "pipe:4",
+                                 "-map", "0:v", "-map", "1:a", "-map_chapters", "2"});
+    } else {
+        args.insert(args.end(), {"-map", "0:v"});
+    }
+    args.insert(args.end(), output.begin(), output.end());
+    if (s.sound) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
+    args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", "-y", encoder.temporary});
+    return args;
+}
+
+// The concat demuxer's list of the parts: a quoted URL per line, a quote
+// within it closed, escaped and opened again.
+std::string joinedList()
+{
+    std::string text = "ffconcat version 1.0\n";
+    for (const std::string& part : encoder.settings.joined) {
+        text += "file 'file:";
+        for (char c : part) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        text += "'\n";
+    }
+    return text;
 }
 
 // ffmpeg's metadata file: the chapters, timed in frames.
@@ -213,9 +261,10 @@ std::string chapterMetadata()
     return text;
 }
 
-// The child gets the video pipe as standard input, the audio pipe as
-// descriptor 3 and the chapters' as 4; it runs in a process group of its
-// own, so that Ctrl+C reaches only us and we decide what happens to its file.
+// The child gets the video pipe (or the list of parts) as standard input,
+// the audio pipe as descriptor 3 and the chapters' as 4; it runs in a
+// process group of its own, so that Ctrl+C reaches only us and we decide
+// what happens to its file.
 // The chapters are written whole before the frames start: ffmpeg reads them
 // while it opens its inputs, and they are far smaller than a pipe holds.
 bool spawnFfmpeg(const std::string& program, std::string& error)
@@ -257,9 +306,16 @@ bool spawnFfmpeg(const std::string& program, std::string& error)
     // A larger pipe takes a frame in fewer writes and wake-ups; the default
     // size stays if the system refuses.
     fcntl(pipes[0][1], F_SETPIPE_SZ, 1 << 20);
-    encoder.videoFd = pipes[0][1];
     encoder.audioFd = pipes[1][1];
-    // An ffmpeg that has died already is found when it is waited for.
+    // An ffmpeg that has died already is found when it is waited for. The
+    // list of parts is its first input, read whole while it opens it.
+    if (encoder.settings.joined.empty()) {
+        encoder.videoFd = pipes[0][1];
+    } else {
+        const std::string list = joinedList();
+        writeAll(pipes[0][1], list.data(), list.size());
+        close(pipes[0][1]);
+    }
     writeAll(pipes[2][1], chapters.data(), chapters.size());
     close(pipes[2][1]);
     return true;
@@ -333,8 +389,10 @@ bool startEncoder(EncoderSettings settings, std::string& error)
     }
     installCleanup();
     encoder.settings = std::move(settings);
+    const bool joining = !encoder.settings.joined.empty();
     encoder.frameBytes = static_cast<size_t>(encoder.settings.width) * encoder.settings.height * 4;
-    for (auto& buffer : encoder.ring) buffer.resize(encoder.frameBytes);
+    if (!joining)
+        for (auto& buffer : encoder.ring) buffer.resize(encoder.frameBytes);
     if (!makeTemporary(encoder.settings.output, error)) return false;
     if (!spawnFfmpeg(program, error)) {
         discardOutput();
@@ -350,8 +408,8 @@ bool startEncoder(EncoderSettings settings, std::string& error)
     }
     // Detached: an exit in the middle (a fatal error while rendering) must
     // not wait for them; the clean-up at exit kills ffmpeg, which ends them.
-    encoder.feedersRunning = 2;
-    std::thread(feedVideo).detach();
+    encoder.feedersRunning = joining ? 1 : 2;
+    if (!joining) std::thread(feedVideo).detach();
     std::thread(feedAudio).detach();
     return true;
 }

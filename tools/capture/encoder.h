@@ -1,6 +1,8 @@
 // Hands frames, the sound track and the chapters to Debian's ffmpeg through
 // pipes, which encodes them into an MP4 (H.264 yuv420p, AAC, chapters)
-// while the next frames render. The file appears under its name only when it is complete: until
+// while the next frames render; or joins the pictures of such MP4s, made
+// without sound, as they are and adds the sound track and chapters to them.
+// The file appears under its name only when it is complete: until
 // then ffmpeg writes a hidden temporary file beside it, which every failure,
 // exit and SIGINT/SIGTERM removes again.
 #pragma once
@@ -13,10 +15,27 @@ struct VideoChapter {
     std::string title;
 };
 
+// x264's speed presets, fastest first; each slower one spends more time on
+// a smaller file of the same quality.
+extern const std::vector<std::string> x264Presets;
+// The exporter's default preset and constant rate factor (encoder.cpp says
+// why).
+constexpr const char* defaultX264Preset = "ultrafast";
+constexpr int defaultCrf = 23;
+
 struct EncoderSettings {
     std::string output;        // the MP4 to write
     int width = 0, height = 0; // pixels, even
     int fps = 30;              // frames per second
+    std::string x264Preset = defaultX264Preset;  // one of x264Presets
+    int crf = defaultCrf;      // x264's constant rate factor, 0..51
+    // False for a part of a split export: the picture alone, no sound track
+    // and no chapters.
+    bool sound = true;
+    // If not empty, no frames come: the video's picture is these MP4s'
+    // pictures one after the other, copied as they are (absolute paths,
+    // made alike by this encoder).
+    std::vector<std::string> joined;
     std::vector<float> audio;  // interleaved stereo at soundtrackRate, the whole track
     // If not empty: every frame is also written here exactly as ffmpeg gets
     // it (raw, rows top-down, four bytes a pixel: red, green, blue, unused).
@@ -35,6 +54,7 @@ EncoderCosts encoderCosts();
 
 // Finds ffmpeg in PATH, creates the temporary file and starts ffmpeg and
 // the threads that feed it. Returns false with a reason if any of it fails.
+// When joining, finishEncoder follows at once.
 bool startEncoder(EncoderSettings settings, std::string& error);
 
 // A free frame buffer of width * height * 4 bytes, RGBA rows bottom-up as

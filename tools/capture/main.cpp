@@ -1,12 +1,14 @@
 // vorne-capture: plays the show offline against a virtual clock at a fixed
 // frame rate. It writes the frames at requested times as PNG files (with a
-// contact sheet of them), exports the show with its music as an MP4 video,
-// prints a profile of the frame times per timeline function, or prints the
-// show's table as JSON without opening a window. Every run gives the same
+// contact sheet of them), exports the show with its music as an MP4 video
+// (or a part of one, and joins such parts), prints a profile of the frame
+// times per timeline function, or prints the show's table or a split
+// export's ranges without opening a window. Every run gives the same
 // frames.
 #include "capture/flash_report.h"
 #include "capture/options.h"
 #include "capture/profile.h"
+#include "capture/split.h"
 #include "capture/stills.h"
 #include "capture/timeline_json.h"
 #include "capture/video.h"
@@ -29,6 +31,9 @@ int main(int argc, char** argv)
             fatal("cannot write the timeline to standard output");
         return 0;
     }
+    // Neither draws: no window is opened.
+    if (options.mode == Mode::PrintParts) return runPrintParts(options);
+    if (options.mode == Mode::Join) return runJoin(options);
     blurDrawing = options.exactBlur ? BlurDrawing::Exact : BlurDrawing::SourceDetail;
     std::atexit(shutdown);
     initialize();
@@ -41,7 +46,9 @@ int main(int argc, char** argv)
     case Mode::FlashReport:
         runFlashReport(rangeStart(options), rangeEnd(options), options.width, options.height, options.fps);
         return 0;
-    case Mode::PrintTimeline: break;
+    case Mode::PrintTimeline:
+    case Mode::PrintParts:
+    case Mode::Join: break;
     }
     return 0;
 }

@@ -11,6 +11,12 @@ const char* usage =
     "usage: vorne-capture [--size WxH] [--fps N] --at SECONDS[,SECONDS...] --out DIR [--sheet FILE.png]\n"
     "       vorne-capture --video FILE.mp4 [--preset 720p30|1080p60|2160p60] [--size WxH] [--fps N]\n"
     "                     [--from SECONDS] [--to SECONDS] [--raw-frames FILE]\n"
+    "                     [--x264-preset ultrafast|superfast|veryfast|faster|fast|medium|slow|slower|veryslow]\n"
+    "                     [--crf 0..51] [--part]\n"
+    "       vorne-capture --video FILE.mp4 [--preset ...] [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
+    "                     --join PART.mp4 [--join PART.mp4...]\n"
+    "       vorne-capture --print-parts N [--preset ...] [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
+    "                     [--x264-preset NAME] [--crf N]\n"
     "       vorne-capture --profile [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
     "       vorne-capture --flash-report [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
     "       any of them with --exact-blur: the zoom blur's every layer at full size, as the demo draws it\n"
@@ -21,17 +27,19 @@ namespace {
 const OptionValues values("vorne-capture", usage);
 const double latestTime = 999;  // seconds: the show ends at 170, stills after it are allowed
 
+// A video's presets: size and frame rate.
+struct Preset {
+    const char* name;
+    int width, height, fps;
+};
+const Preset presets[] = {{"720p30", 1280, 720, 30}, {"1080p60", 1920, 1080, 60}, {"2160p60", 3840, 2160, 60}};
+
 void applyPreset(const std::string& name, Options& options)
 {
-    if (name == "720p30") {
-        options.width = 1280, options.height = 720, options.fps = 30;
-    } else if (name == "1080p60") {
-        options.width = 1920, options.height = 1080, options.fps = 60;
-    } else if (name == "2160p60") {
-        options.width = 3840, options.height = 2160, options.fps = 60;
-    } else {
-        usageError("unknown preset '" + name + "' (expected 720p30, 1080p60 or 2160p60)");
-    }
+    std::vector<std::string> names;
+    for (const Preset& p : presets) names.push_back(p.name);
+    const Preset& p = presets[values.choice(name, names, "preset")];
+    options.width = p.width, options.height = p.height, options.fps = p.fps;
 }
 
 bool endsWith(const std::string& text, const std::string& tail)
@@ -63,6 +71,7 @@ struct Given {
     int width = 0, height = 0;      // --size, if given
     int fps = 0;                    // --fps, if given
     bool sizeGiven = false, fpsGiven = false, rangeGiven = false, presetGiven = false;
+    bool encodingGiven = false;     // --x264-preset or --crf
     bool profile = false, flashReport = false, printTimeline = false;
 };
 
@@ -77,6 +86,7 @@ bool readFlag(const std::string& arg, Given& given)
     else if (arg == "--exact-blur") given.options.exactBlur = true;
     else if (arg == "--flash-report") given.flashReport = true;
     else if (arg == "--print-timeline") given.printTimeline = true;
+    else if (arg == "--part") given.options.part = true;
     else return false;
     return true;
 }
@@ -100,6 +110,14 @@ void readValue(const std::string& arg, const std::string& value, Given& given)
     else if (arg == "--video") options.video = value;
     else if (arg == "--raw-frames") options.rawCopy = value;
     else if (arg == "--preset") given.preset = value, given.presetGiven = true;
+    else if (arg == "--x264-preset") {
+        options.x264Preset = x264Presets[values.choice(value, x264Presets, "x264 preset")];
+        given.encodingGiven = true;
+    } else if (arg == "--crf") {
+        options.crf = values.integer(value, 0, 51, "CRF");
+        given.encodingGiven = true;
+    } else if (arg == "--join") options.joined.push_back(value);
+    else if (arg == "--print-parts") options.parts = values.integer(value, 1, 1000000, "number of parts");
     else if (arg == "--from") options.from = values.seconds(value, latestTime), given.rangeGiven = true;
     else if (arg == "--to") options.to = values.seconds(value, latestTime), given.rangeGiven = true;
     else usageError("unknown option '" + arg + "'");
@@ -122,12 +140,19 @@ Given readArguments(int argc, char** argv)
 Mode chooseMode(const Given& given)
 {
     const Options& options = given.options;
-    const bool video = !options.video.empty();
+    const bool video = !options.video.empty(), printParts = options.parts > 0;
     if (video && given.profile) usageError("--video and --profile are separate runs");
     if (given.flashReport && (given.profile || video))
         usageError("--flash-report, --video and --profile are separate runs");
+    if (printParts && (video || given.profile || given.flashReport))
+        usageError("--print-parts only prints the ranges: --video, --profile and --flash-report are separate runs");
     if (!video && !options.rawCopy.empty()) usageError("--raw-frames belongs to --video");
-    if (!video && given.presetGiven) usageError("--preset belongs to --video");
+    if (!video && !printParts && given.presetGiven) usageError("--preset belongs to --video");
+    if (!video && !printParts && given.encodingGiven) usageError("--x264-preset and --crf belong to --video");
+    if (!video && options.part) usageError("--part belongs to --video");
+    if (!video && !options.joined.empty()) usageError("--join belongs to --video");
+    if (printParts) return Mode::PrintParts;
+    if (video && !options.joined.empty()) return Mode::Join;
     if (video) return Mode::Video;
     if (given.profile) return Mode::Profile;
     if (given.flashReport) return Mode::FlashReport;
@@ -141,7 +166,8 @@ Mode chooseMode(const Given& given)
 // 720p30 export its figures speak of; --size and --fps override them.
 void applySizeAndRate(const Given& given, Options& options)
 {
-    if (options.mode == Mode::Video) applyPreset(given.preset, options);
+    if (options.mode == Mode::Video || options.mode == Mode::Join || options.mode == Mode::PrintParts)
+        applyPreset(given.preset, options);
     if (options.mode == Mode::FlashReport) applyPreset("720p30", options);
     if (given.sizeGiven) options.width = given.width, options.height = given.height;
     if (given.fpsGiven) options.fps = given.fps;
@@ -151,10 +177,19 @@ void applySizeAndRate(const Given& given, Options& options)
 void checkMode(const Given& given, const Options& options)
 {
     const bool stills = !options.times.empty() || !options.out.empty();
-    if (options.mode == Mode::Video) checkVideo(options, given.sizeGiven);
+    if (options.mode == Mode::Video || options.mode == Mode::Join) checkVideo(options, given.sizeGiven);
+    if (options.mode == Mode::Join && (given.encodingGiven || options.part || options.exactBlur ||
+                                       !options.rawCopy.empty()))
+        usageError("--join copies the parts' pictures as they are: --x264-preset, --crf, --part, "
+                   "--raw-frames and --exact-blur belong to the runs that make the parts");
+    if (options.mode == Mode::PrintParts && stills)
+        usageError("--print-parts takes the options of a video export, not --at and --out");
     if (options.mode == Mode::Profile && stills) usageError("--at and --out make stills, not a profile");
     if (options.mode == Mode::FlashReport && stills) usageError("--at and --out make stills, not a flash report");
     if (options.mode != Mode::Stills) checkRange(options);
+    if (options.mode == Mode::PrintParts && options.parts > rangeEnd(options) - rangeStart(options))
+        usageError("cannot cut the range's " + std::to_string(rangeEnd(options) - rangeStart(options)) +
+                   " frames into " + std::to_string(options.parts) + " parts");
 }
 
 }  // namespace

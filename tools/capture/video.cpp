@@ -16,9 +16,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// The sound track of frames first..end-1: sample 0 is show time 0.
 std::vector<float> soundtrackFor(long first, long end, int fps)
 {
     long from = first * soundtrackRate / fps;
@@ -29,8 +26,6 @@ std::vector<float> soundtrackFor(long first, long end, int fps)
     return audio;
 }
 
-// The show's chapters within frames first..end-1, counted from `first`; the
-// first begins with the range.
 std::vector<VideoChapter> chaptersFor(long first, long end, int fps)
 {
     const std::vector<player::ChapterStart> starts = player::chapterStarts(fps);
@@ -45,6 +40,8 @@ std::vector<VideoChapter> chaptersFor(long first, long end, int fps)
     if (!chapters.empty()) chapters.front().start = 0;
     return chapters;
 }
+
+namespace {
 
 // Draws an exported frame and reads it into `rgba`, timing each part. The
 // frame is not shown: a swap would only copy it to the window.
@@ -73,9 +70,13 @@ int runVideo(const Options& options)
     EncoderSettings settings;
     settings.output = options.video;
     settings.width = options.width, settings.height = options.height, settings.fps = options.fps;
-    settings.audio = soundtrackFor(first, end, options.fps);
+    settings.x264Preset = options.x264Preset, settings.crf = options.crf;
+    settings.sound = !options.part;
+    if (settings.sound) {
+        settings.audio = soundtrackFor(first, end, options.fps);
+        settings.chapters = chaptersFor(first, end, options.fps);
+    }
     settings.rawCopy = options.rawCopy;
-    settings.chapters = chaptersFor(first, end, options.fps);
     std::string error;
     if (!startEncoder(std::move(settings), error)) fatal(error);
 

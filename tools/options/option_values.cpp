@@ -55,3 +55,13 @@ void OptionValues::size(const std::string& text, int& width, int& height) const
     width = integer(text.substr(0, x), smallestSide, largestSide, "width");
     height = integer(text.substr(x + 1), smallestSide, largestSide, "height");
 }
+
+size_t OptionValues::choice(const std::string& text, const std::vector<std::string>& names, const char* what) const
+{
+    for (size_t i = 0; i < names.size(); i++)
+        if (text == names[i]) return i;
+    std::string expected;
+    for (size_t i = 0; i < names.size(); i++)
+        expected += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    usageError(std::string("unknown ") + what + " '" + text + "' (expected " + expected + ")");
+}

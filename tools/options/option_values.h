@@ -27,6 +27,9 @@ public:
     std::vector<double> secondsList(const std::string& text, double latest) const;
     // WxH, each side an integer from smallestSide to largestSide.
     void size(const std::string& text, int& width, int& height) const;
+    // One of `names`, spelled exactly; returns its index. `what` names it
+    // ("preset").
+    size_t choice(const std::string& text, const std::vector<std::string>& names, const char* what) const;
 
 private:
     const char* program;
