@@ -1,6 +1,6 @@
 #include "gl_window.h"
 
-#include "core/startup.h"
+#include "desktop/window.h"
 
 #include <cstdlib>
 

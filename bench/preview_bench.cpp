@@ -6,7 +6,7 @@
 // on SDL's dummy output. Needs an X display (run it under xvfb-run).
 #include "core/player.h"
 #include "core/show.h"
-#include "core/startup.h"
+#include "desktop/window.h"
 #include "preview/player.h"
 
 #include <benchmark/benchmark.h>

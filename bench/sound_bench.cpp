@@ -10,7 +10,7 @@
 // of one block, which sets the floor. Each seek is followed by a pause of
 // two output blocks, as key presses are far apart; the time shown is the
 // seek call's alone. Run from the repository root (it reads data/music.xm).
-#include "core/soundlib.h"
+#include "desktop/soundlib.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>

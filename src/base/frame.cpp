@@ -12,3 +12,5 @@ float timer_delta = 0.0f;
 float eventStart = 0.0f;
 float eventEnd = 0.0f;
 float eventLength = 0.0f;
+
+void (*frameSwap)() = nullptr;

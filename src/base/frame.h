@@ -1,6 +1,7 @@
 // What every frame publishes for the code that draws it: the drawable size,
 // the frame clock and the window of the current timeline entry. The runtime
 // writes these values; the fades, the screen quads and the scenes read them.
+// And how a finished frame is shown.
 #pragma once
 
 extern float screenWidth;    // drawable width in pixels, follows every reshape
@@ -14,3 +15,7 @@ extern float timer_delta;    // seconds since the previous frame
 extern float eventStart;     // time of the current entry, seconds
 extern float eventEnd;       // time of the following entry, seconds
 extern float eventLength;    // eventEnd - eventStart, seconds
+
+// Shows the finished frame in the back buffer: the toolkit's swap, which the
+// platform installs as it opens the window. Null until then.
+extern void (*frameSwap)();

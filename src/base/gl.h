@@ -1,10 +1,5 @@
-// The one place that includes OpenGL. On the desktop: GLEW first, as it
-// must precede gl.h, and GLU. In the browser: the same names on WebGL 2,
-// from the web platform's fixed-function layer.
+// The one place the show includes OpenGL. The build puts one floor of GL
+// bindings on the include path: the desktop's (gl/desktop: GLEW and GLU) or
+// the browser's (gl/webgl: the same names on WebGL 2).
 #pragma once
-#ifdef __EMSCRIPTEN__
 #include <show_gl.h>
-#else
-#include <GL/glew.h>
-#include <GL/glu.h>
-#endif

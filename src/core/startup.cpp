@@ -3,9 +3,7 @@
 #include "assets/render_state.h"
 #include "base/gl.h"
 
-#include <GL/freeglut.h>
-
-#include <cstdarg>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,13 +13,6 @@ float defaultHeight = 600.0f;
 bool NOSOUND = false;
 bool DEBUG = true;
 uint8_t kbdBuffer[256];
-
-void toolkitError(const char* format, va_list args)
-{
-    char text[1024];
-    std::vsnprintf(text, sizeof text, format, args);
-    FAIL("GLUT Error: %s\n", text);
-}
 
 namespace {
 
@@ -66,9 +57,9 @@ void kbdupfunc(unsigned char key, int, int)
     kbdBuffer[key] = 0;
 }
 
-void specialfunc(int key, int, int)
+void specialKeyDown(int key, int modifiers)
 {
-    if (key == GLUT_KEY_F4 && glutGetModifiers() == GLUT_ACTIVE_ALT) std::exit(0);
+    if (key == keyF4 && modifiers == modifierAlt) std::exit(0);
     if (key >= 0 && key < 256) kbdBuffer[key] = 1;
 }
 
@@ -84,39 +75,12 @@ void reshape(int w, int h)
     glViewport(0, 0, w, h);
 }
 
-void idlefunc()
+void beginStartUp()
 {
-    glutPostRedisplay();
-}
-
-void initWindowState()
-{
-    SR::init();
-    SR::clear(0, 0, 0, 1);
-    glutSwapBuffers();
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-}
-
-void openLiveWindow(const char* name, int argc, char** argv, int width, int height)
-{
-    char program[64];
-    std::snprintf(program, sizeof program, "%s", name);
-    char* toolkitArgv[] = {program, nullptr};
-    int toolkitArgc = 1;
-    glutInitErrorFunc(toolkitError);
-    glutInit(&toolkitArgc, toolkitArgv);
-
-    bool fullScreen = true;
-    readOptions(argc, argv, fullScreen);
-    if (width > 0 && height > 0) defaultWidth = static_cast<float>(width), defaultHeight = static_cast<float>(height);
-    screenWidth = defaultWidth;
-    screenHeight = defaultHeight;
-
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(static_cast<int>(screenWidth), static_cast<int>(screenHeight));
-    glutCreateWindow("win");
-    if (fullScreen) glutFullScreen();
+    std::atexit(shutdown);
+    initialize();
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    std::memset(kbdBuffer, 0, sizeof kbdBuffer);
 }
 
 void loadExtensions()
@@ -125,20 +89,18 @@ void loadExtensions()
     if (result != GLEW_OK) FAIL("GLEW Error: %s\n", glewGetErrorString(result));
 }
 
-void openOfflineWindow(const char* name, int width, int height)
+void loadExtensionsAndSayWhich()
 {
-    char program[64];
-    std::snprintf(program, sizeof program, "%s", name);
-    char* argv[] = {program, nullptr};
-    int argc = 1;
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(width, height);
-    glutCreateWindow("win");
     loadExtensions();
-    glutDisplayFunc([] {});
-    glutReshapeFunc(reshape);
-    for (int i = 0; i < 10; i++) glutMainLoopEvent();
-    reshape(width, height);
-    initWindowState();
+    std::printf("Using GLEW %s\n", glewGetString(GLEW_VERSION));
+}
+
+void initWindowState()
+{
+    assert(frameSwap && "the platform installs its swap as it opens the window");
+    SR::init();
+    SR::clear(0, 0, 0, 1);
+    frameSwap();
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }

@@ -4,7 +4,6 @@
 #include "core/sound.h"
 #include "core/startup.h"
 
-#include <GL/freeglut.h>
 #include <time.h>
 
 #include <cmath>
@@ -13,8 +12,6 @@
 
 int eventIndex = 0;
 void (*eventFunc)() = nullptr;
-
-void (*frameSwap)() = glutSwapBuffers;
 
 namespace {
 

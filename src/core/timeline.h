@@ -30,9 +30,6 @@ bool entryDue(int index, float seconds);
 // another reading, truncated, as currentTime() counts them.
 int millisecondsBetween(long originSeconds, long originMicroseconds, long seconds, long microseconds);
 
-// How demo_loop shows a finished frame; glutSwapBuffers by default.
-extern void (*frameSwap)();
-
 // Milliseconds since the first call (which returns 0), truncated.
 int currentTime();
 

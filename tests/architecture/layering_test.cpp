@@ -1,6 +1,8 @@
 // The folders under src/ depend one way: each may include its own headers
 // and those of the folders below it, never those above; and no source files
-// depend on one another in a circle.
+// depend on one another in a circle. The show knows no platform: the
+// toolkit, the browser and the sound device belong to desktop/ and
+// web/platform/ above it, and the GL bindings (gl/) lie below it.
 #include "support/files.h"
 
 #include <gtest/gtest.h>
@@ -217,4 +219,60 @@ TEST(Layering, NoIncludeCycleBetweenSourceFiles)
     ASSERT_TRUE(graph.count("core/show") && graph.at("core/show").count("scenes/metaballs"))
         << "the includes were not read";
     for (const std::string& cycle : includeCycles(graph)) ADD_FAILURE() << "src/ includes in a circle: " << cycle;
+}
+
+namespace {
+
+// The lines of every source file under `folder` (a path from the root)
+// that match `pattern`, as "path:line: text".
+std::vector<std::string> linesMatching(const std::string& folder, const std::regex& pattern, size_t& files)
+{
+    std::vector<std::string> found;
+    files = 0;
+    const fs::path root(VORNE_SOURCE_DIR);
+    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+        const fs::path& path = entry.path();
+        if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h")) continue;
+        files++;
+        std::ifstream in(path);
+        int number = 0;
+        for (std::string line; std::getline(in, line);) {
+            number++;
+            if (std::regex_search(line, pattern))
+                found.push_back(fs::relative(path, root).string() + ":" + std::to_string(number) + ": " + line);
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST(Layering, TheShowIncludesNoToolkitBrowserOrSoundDevice)
+{
+    const std::regex platform(
+        R"(^\s*#\s*include\s*[<"](GL/(free)?glut|emscripten|SDL2?/|SDL\.h|libopenmpt/|sndfile)|__EMSCRIPTEN__)");
+    size_t files = 0;
+    for (const std::string& line : linesMatching("src", platform, files))
+        ADD_FAILURE() << "the show reaches into a platform: " << line;
+    EXPECT_GT(files, 50u) << "the sources under src/ were not found";
+
+    // The pattern itself, on lines of each kind.
+    for (const char* line : {"#include <GL/freeglut.h>", "  #  include <GL/glut.h>", "#include <emscripten/html5.h>",
+                             "#include <emscripten.h>", "#include <SDL2/SDL.h>", "#include <SDL.h>",
+                             "#include <libopenmpt/libopenmpt.h>", "#include <sndfile.h>", "#ifdef __EMSCRIPTEN__"})
+        EXPECT_TRUE(std::regex_search(std::string(line), platform)) << line;
+    for (const char* line : {"#include <GL/glew.h>", "#include <show_gl.h>", "// drawn by the toolkit (GLUT)"})
+        EXPECT_FALSE(std::regex_search(std::string(line), platform)) << line;
+}
+
+// The GL bindings lie below the show: they include none of its headers.
+TEST(Layering, TheGlBindingsIncludeNothingOfTheShow)
+{
+    std::string folders;
+    for (const std::string& layer : layers) folders += (folders.empty() ? "" : "|") + layer;
+    const std::regex show("^\\s*#\\s*include\\s*[<\"](" + folders + ")/");
+    size_t files = 0;
+    for (const std::string& line : linesMatching("gl", show, files))
+        ADD_FAILURE() << "a GL binding reaches up into the show: " << line;
+    EXPECT_GE(files, 8u) << "the GL bindings under gl/ were not found";
 }

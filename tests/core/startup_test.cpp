@@ -2,7 +2,6 @@
 
 #include "support/child.h"
 
-#include <GL/freeglut.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,9 +33,10 @@ TEST(ExitMessage, LongMessagesAreCutTo1023Characters)
 TEST(Keys, OrdinaryAndSpecialKeysShareOneTable)
 {
     std::memset(kbdBuffer, 0, sizeof kbdBuffer);
-    specialfunc(GLUT_KEY_LEFT, 0, 0);
+    const int left = 100;  // the toolkit's code of the Left arrow
+    specialKeyDown(left, 0);
     EXPECT_EQ(kbdBuffer[100], 1);
-    specialupfunc(GLUT_KEY_LEFT, 0, 0);
+    specialupfunc(left, 0, 0);
     EXPECT_EQ(kbdBuffer[100], 0);
     kbdfunc('d', 0, 0);  // 'd' is 100 too
     EXPECT_EQ(kbdBuffer[100], 1);
@@ -48,8 +48,8 @@ TEST(Keys, OrdinaryAndSpecialKeysShareOneTable)
     // Special codes outside the table are ignored by both callbacks.
     unsigned char before[256];
     std::memcpy(before, kbdBuffer, sizeof before);
-    specialfunc(256, 0, 0);
-    specialfunc(-1, 0, 0);
+    specialKeyDown(256, 0);
+    specialKeyDown(-1, 0);
     specialupfunc(1000, 0, 0);
     EXPECT_EQ(std::memcmp(before, kbdBuffer, sizeof before), 0);
 }
@@ -62,6 +62,35 @@ TEST(Keys, EscapeEndsTheProgramWithStatus0)
     });
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "VORNE by DRUMVEX.\n\n");
+}
+
+// Only Alt+F4 with no other modifier ends the program; F4 alone, or with
+// Shift or Ctrl beside Alt, is held in the table like any other key.
+TEST(Keys, AltF4AloneEndsTheProgramWithStatus0)
+{
+    const int shift = 1, ctrl = 2;  // the toolkit's modifier bits beside Alt's
+    const struct {
+        const char* name;
+        int modifiers;
+        bool ends;
+    } cases[] = {
+        {"Alt", modifierAlt, true},
+        {"none", 0, false},
+        {"Shift+Alt", shift | modifierAlt, false},
+        {"Ctrl+Alt", ctrl | modifierAlt, false},
+        {"Ctrl", ctrl, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildResult run = runInChild([&] {
+            std::memset(kbdBuffer, 0, sizeof kbdBuffer);
+            specialKeyDown(keyF4, c.modifiers);
+            if (kbdBuffer[keyF4] == 1) FAIL("held\n");
+            FAIL("neither held nor ended\n");
+        });
+        EXPECT_EQ(run.status, c.ends ? 0 : 255);
+        EXPECT_EQ(run.output, c.ends ? "VORNE by DRUMVEX.\n\n" : "held\n\n");
+    }
 }
 
 }  // namespace

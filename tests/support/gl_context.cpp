@@ -28,6 +28,7 @@ void ensureContext()
         glutCreateWindow("vorne test");
         glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
         glutDisplayFunc([] {});
+        frameSwap = glutSwapBuffers;
         GLenum result = glewInit();
         if (result != GLEW_OK) {
             ADD_FAILURE() << "glewInit: " << glewGetErrorString(result);

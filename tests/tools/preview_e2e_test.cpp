@@ -3,7 +3,7 @@
 // music follows every seek, pause and loop, pausing stops picture and
 // sound, and Escape quits.
 #include "core/player.h"
-#include "core/sound_fixture.h"
+#include "desktop/sound_fixture.h"
 #include "core/timeline.h"
 #include "support/demo_process.h"
 #include "support/files.h"

@@ -3,6 +3,7 @@
 #include "base/gl.h"
 #include "core/player.h"
 #include "core/startup.h"
+#include "desktop/window.h"
 
 namespace {
 

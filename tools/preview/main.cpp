@@ -7,6 +7,7 @@
 #include "core/player.h"
 #include "core/show.h"
 #include "core/startup.h"
+#include "desktop/window.h"
 #include "offscreen/blur.h"
 #include "options/option_values.h"
 #include "preview/overlay.h"
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -142,9 +142,7 @@ int main(int argc, char** argv)
     std::vector<char*> demoArgs;
     Options options = parseArguments(argc, argv, demoArgs);
     blurDrawing = options.exactBlur ? BlurDrawing::Exact : BlurDrawing::SourceDetail;
-    std::atexit(shutdown);
-    initialize();
-    std::memset(kbdBuffer, 0, sizeof kbdBuffer);
+    beginStartUp();
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
 
     openLiveWindow("vorne-preview", static_cast<int>(demoArgs.size()), demoArgs.data(), options.width,

@@ -13,6 +13,7 @@
 #include "core/player.h"
 #include "core/show.h"
 #include "core/startup.h"
+#include "desktop/window.h"
 #include "core/timeline.h"
 #include "options/option_values.h"
 

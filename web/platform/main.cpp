@@ -1,23 +1,20 @@
-// VORNE in the browser: the desktop's start-up with the page's options, the
-// show's player following the page's clock, and stills for tests and
-// thumbnails.
+// VORNE in the browser: the show's start-up with the page's options and
+// its canvas for a window, the show's player following the page's clock,
+// and stills for tests and thumbnails.
 #include "base/frame.h"
 #include "base/gl.h"
 #include "core/player.h"
 #include "core/show.h"
 #include "core/startup.h"
 #include "core/timeline.h"
+#include "glut.h"
 #include "offscreen/blur.h"
 #include "page.h"
 #include "soundtrack.h"
-
-#include <GL/freeglut.h>
+#include "window.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -44,10 +41,10 @@ void keyDown(unsigned char key, int x, int y)
     holdRuntime(true);
 }
 
-void specialKeyDown(int key, int x, int y)
+void specialKey(int key, int, int)
 {
     holdRuntime(false);
-    specialfunc(key, x, y);
+    specialKeyDown(key, glutGetModifiers());
     holdRuntime(true);
 }
 
@@ -66,25 +63,20 @@ void drawStill(double seconds)
 
 int main()
 {
-    std::atexit(shutdown);
+    beginStartUp();
     std::atexit(exitMessageFollows);
-    initialize();
-    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
-    std::memset(kbdBuffer, 0, sizeof kbdBuffer);
 
     const PageOptions options = pageOptions();
     const bool stillOnly = options.still >= 0.0;
-    char program[] = "vorne", win[] = "-win", nosound[] = "-nosound";
-    std::vector<char*> args = {program, win};
-    if (!options.sound || stillOnly) args.push_back(nosound);
-    openLiveWindow("vorne", static_cast<int>(args.size()), args.data(), options.width, options.height);
-    loadExtensions();
+    NOSOUND = !options.sound || stillOnly;
+    openPageWindow(options.width, options.height);
+    loadExtensionsAndSayWhich();
     reshape(options.width, options.height);
 
     glutDisplayFunc(playFrame);
     glutKeyboardFunc(keyDown);
     glutKeyboardUpFunc(kbdupfunc);
-    glutSpecialFunc(specialKeyDown);
+    glutSpecialFunc(specialKey);
     glutSpecialUpFunc(specialupfunc);
     glutReshapeFunc(reshape);
 

@@ -2,7 +2,7 @@
 // 64 x 64 window and writes each picture as DIR/<name>.rgba (RGBA, rows
 // bottom-up), the references the browser's layer is compared with.
 #include "base/gl.h"
-#include "core/startup.h"
+#include "desktop/window.h"
 #include "gl_scenes/scenes.h"
 
 #include <cstdio>

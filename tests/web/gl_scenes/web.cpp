@@ -4,6 +4,7 @@
 #include "base/gl.h"
 #include "core/startup.h"
 #include "gl_scenes/scenes.h"
+#include "platform/window.h"
 
 #include <emscripten.h>
 
@@ -18,7 +19,10 @@ EM_JS(void, reportDone, (), { window.glScenesDone = true; });
 
 int main()
 {
-    openOfflineWindow("vorne-gl-scenes", sceneSize, sceneSize);
+    openPageWindow(sceneSize, sceneSize);
+    loadExtensions();
+    reshape(sceneSize, sceneSize);
+    initWindowState();
     std::vector<unsigned char> rgba(sceneSize * sceneSize * 4);
     for (const GlScene& scene : glScenes) {
         scene.draw();

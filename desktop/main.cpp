@@ -1,32 +1,23 @@
 // VORNE: start-up. Opens the window, loads the show, starts the music and
 // hands over to the toolkit's loop, which plays the timeline frame by frame.
-#include "base/gl.h"
 #include "core/startup.h"
 #include "core/timeline.h"
+#include "desktop/window.h"
 
 #include <GL/freeglut.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 int main(int argc, char** argv)
 {
-    std::atexit(shutdown);
-    initialize();
-    // Standard output goes out line by line even into a pipe or a file, so
-    // that its lines keep their order among what the libraries print on
-    // standard error.
-    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
-    std::memset(kbdBuffer, 0, sizeof kbdBuffer);
+    beginStartUp();
     // The demo writes nothing on the machine it plays on: Mesa's shader
     // cache in the user's home stays off unless the user asks for it.
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
 
     openLiveWindow("test.exe", argc, argv);
     glutSetCursor(GLUT_CURSOR_NONE);
-    loadExtensions();
-    std::printf("Using GLEW %s\n", glewGetString(GLEW_VERSION));
+    loadExtensionsAndSayWhich();
 
     glutDisplayFunc(demo_loop);
     glutSetKeyRepeat(GLUT_KEY_REPEAT_OFF);

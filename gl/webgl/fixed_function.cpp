@@ -189,6 +189,11 @@ const char* vglErrorString(int code)
     return code == 0 ? "No error" : "Missing GL version";
 }
 
+const unsigned char* vglLoaderVersion(int)
+{
+    return reinterpret_cast<const unsigned char*>("none (fixed-function layer on WebGL 2)");
+}
+
 void vglEnable(GLenum cap)
 {
     switch (cap) {

@@ -39,6 +39,9 @@
 int vglInit();
 // "Missing GL version" for 1, the desktop loader's words for the same case.
 const char* vglErrorString(int code);
+// What stands for the extension loader's version in the start-up line: the
+// page has no loader, only this layer.
+const unsigned char* vglLoaderVersion(int name);
 
 // Capabilities: GL_TEXTURE_2D, GL_TEXTURE_RECTANGLE_ARB, GL_TEXTURE_GEN_S
 // and GL_TEXTURE_GEN_T are the layer's; the others are WebGL's.

@@ -1,6 +1,6 @@
 #include "core/sound.h"
-#include "core/soundlib.h"
-#include "core/sound_fixture.h"
+#include "desktop/soundlib.h"
+#include "desktop/sound_fixture.h"
 #include "support/child.h"
 #include "support/demo_process.h"
 #include "support/files.h"

@@ -50,5 +50,7 @@
 #define GLEW_OK 0
 #define glewInit vglInit
 #define glewGetErrorString vglErrorString
+#define GLEW_VERSION 1
+#define glewGetString vglLoaderVersion
 #define GLEW_EXT_framebuffer_object 1
 #define GLEW_ARB_texture_rectangle 1

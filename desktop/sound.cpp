@@ -1,6 +1,6 @@
 #include "core/sound.h"
 
-#include "core/soundlib.h"
+#include "desktop/soundlib.h"
 
 // Mode 0 plays the music as a module; any other mode opens it as a sampled
 // stream. The mode alone decides, whatever the file's name.

@@ -1,4 +1,4 @@
-#include "core/sound_fixture.h"
+#include "desktop/sound_fixture.h"
 
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>

@@ -1,4 +1,4 @@
-#include "core/soundlib.h"
+#include "desktop/soundlib.h"
 
 #include <SDL.h>
 #include <libopenmpt/libopenmpt.h>

@@ -1,0 +1,16 @@
+#include "window.h"
+
+#include "base/frame.h"
+#include "glut.h"
+
+void openPageWindow(int width, int height)
+{
+    char program[] = "vorne";
+    char* argv[] = {program, nullptr};
+    int argc = 1;
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(width, height);
+    glutCreateWindow("win");
+    frameSwap = glutSwapBuffers;
+}
