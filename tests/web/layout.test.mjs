@@ -74,12 +74,14 @@ const grabFrames = (page) => page.evaluateOnNewDocument(() => {
 
 // Plays from the start without music until the title shows, and pauses
 // there with the controls out of the way; returns once the program has had
-// two animation frames to draw the frame due at the paused clock.
+// two animation frames to draw the frame due at the paused clock. Every
+// frame is grabbed from the start, so the last one grabbed is the one on
+// screen, also when the paused clock's frame was drawn before the pause.
 async function pauseOnTitle(page) {
   await page.addStyleTag({ content: "#controls { display: none !important; }" });
+  await page.evaluate(() => { window.__grab = true; });
   await clickToPlay(page);
   await page.waitForFunction(() => VORNE.audio.clock() >= 3.5, { timeout: 60000, polling: 50 });
-  await page.evaluate(() => { window.__grab = true; });
   await page.keyboard.press(" ");
   await page.waitForFunction(() => VORNE.clock.state === "paused", { timeout: 10000, polling: 50 });
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
