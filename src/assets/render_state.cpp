@@ -20,6 +20,17 @@ void clear(float r, float g, float b, float a)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+void clearColour(float r, float g, float b, float a)
+{
+    glClearColor(r, g, b, a);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void clearDepth()
+{
+    glClear(GL_DEPTH_BUFFER_BIT);
+}
+
 void setPerspective(float fovy, float aspect, float znear, float zfar)
 {
     float t = static_cast<float>(std::tan(fovy * M_PI / 360.0));

@@ -7,6 +7,12 @@ namespace SR {
 void init();
 // Clears colour and depth to (r, g, b, a).
 void clear(float r, float g, float b, float a);
+// Clears colour alone, for a frame that neither tests nor writes depth; the
+// depth buffer keeps what it held.
+void clearColour(float r, float g, float b, float a);
+// Clears depth alone, for a frame whose first draw covers every pixel
+// opaquely; the colour buffer keeps what it held until then.
+void clearDepth();
 // Multiplies the current matrix by a perspective frustum; fovy is the full
 // vertical field of view in degrees. Selects no matrix, loads no identity.
 void setPerspective(float fovy, float aspect, float znear, float zfar);

@@ -14,7 +14,8 @@ void showThroughPulsingBlur(RenderTarget& rt, float s)
 {
     rt.bind();
     glViewport(0, 0, static_cast<int>(screenWidth), static_cast<int>(screenHeight));
-    SR::clear(0.0f, 0.0f, 0.0f, 1.0f);
+    // The layers neither test nor write depth.
+    SR::clearColour(0.0f, 0.0f, 0.0f, 1.0f);
     const int count = 1 + static_cast<int>(40.0f * std::fabs(std::sin(1.1f * s)));
     const float spread = 0.01f + 0.05f * std::fabs(std::sin(std::cos(s)));
     if (blurDrawing == BlurDrawing::SourceDetail)

@@ -13,7 +13,7 @@ extern DetailOptions blurDetail;  // the intermediate that SourceDetail draws th
 
 // Shows the picture just drawn into `rt` on the window through the pulsing
 // blur of scene time s: binds the target, sets the window's viewport, clears
-// it, draws 1 + trunc(40 |sin 1.1 s|) layers spread by
-// 0.01 + 0.05 |sin(cos s)| in the drawing blurDrawing names, and switches
-// rectangle texturing off again.
+// its colour (its depth keeps what it held), draws 1 + trunc(40 |sin 1.1 s|)
+// layers spread by 0.01 + 0.05 |sin(cos s)| in the drawing blurDrawing names,
+// and switches rectangle texturing off again.
 void showThroughPulsingBlur(RenderTarget& rt, float s);

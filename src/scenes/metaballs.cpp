@@ -28,9 +28,11 @@ void placeCamera(float t)
 }
 
 // The wall once across the viewport, scrolling up a tenth of its height per
-// second. It writes no depth, so the blobs always lie in front of it.
+// second: opaque over every pixel, so it replaces the whole picture before.
+// It writes no depth, so the blobs always lie in front of it.
 void drawWall(float t)
 {
+    glDisable(GL_BLEND);
     scene.bg_material->enable();
     drawBitmap(0.0f, 0.0f, screenWidth, screenHeight, 1.0f, 1.0f, 0.0f, 0.1f * t);
     scene.bg_material->disable();
@@ -72,12 +74,13 @@ void meta_step()
     scene.metaballs->Update(ballSpeedup * timer_delta);
 }
 
-// Leaves the square perspective projection set.
+// Leaves the square perspective projection set. The wall covers the
+// picture, so only depth is cleared.
 void meta_render()
 {
     assert(scene.metaballs);
     const float t = timer_float;
-    SR::clear(0.0f, 0.0f, 0.0f, 1.0f);
+    SR::clearDepth();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     drawWall(t);
     pushSceneCamera();

@@ -123,12 +123,13 @@ void alpha_step2()
     alpha_step();
 }
 
-// Assumes planes_init has run.
+// Assumes planes_init has run. The flight never uses depth, so only colour
+// is cleared.
 void alpha_render()
 {
     assert(scene.plane);
     alpha_step();
-    SR::clear(0.0f, 0.0f, 0.0f, 1.0f);
+    SR::clearColour(0.0f, 0.0f, 0.0f, 1.0f);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     setRollingCamera(scene.timer);
     drawPlanes();

@@ -127,8 +127,9 @@ void nelk_step()
     scene.timer += 0.2f * timer_delta;
 }
 
-// Stripes first, added without depth test; then the depth buffer is cleared
-// so that no stripe ever hides the blob.
+// Stripes first, added without depth test, which writes no depth either:
+// the blob meets the depth buffer as the frame's clear left it, so no stripe
+// ever hides the blob.
 void nelk_render()
 {
     assert(scene.stripes);
@@ -139,7 +140,6 @@ void nelk_render()
     glDisable(GL_DEPTH_TEST);
     scene.stripes->render();
     glEnable(GL_DEPTH_TEST);
-    glClear(GL_DEPTH_BUFFER_BIT);
     tumble();
     if (scene.mesh) scene.mesh->render();
     glPopMatrix();

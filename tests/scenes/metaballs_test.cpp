@@ -2,6 +2,7 @@
 
 #include "base/frame.h"
 #include "base/gl.h"
+#include "support/drawing.h"
 #include "support/gl_context.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,25 @@ TEST_F(MetaballsScene, BlurredFrameDrawsIntoTheTargetAndShowsItThroughTheBlur)
     timer_float = 2.5f * float(M_PI) / 1.1f;
     meta_blur();
     EXPECT_GT(brightestChannel(), dim);
+}
+
+// The wall replaces every pixel and depth is cleared, on the window and in
+// the target, so the picture is the same whatever they held, even depth
+// that would fail every test.
+TEST_F(MetaballsScene, FramesIgnoreWhatTheBuffersHeld)
+{
+    const GLuint target = meta::state().rt.framebuffer;
+    timer_float = 53.0f;
+    timer_delta = 0.0f;
+    for (void (*render)() : {meta_render, meta_blur}) {
+        testgl::fillBuffers(0, 0, 0, 1.0, {target});
+        render();
+        const std::vector<uint8_t> clean = testgl::readBack();
+        EXPECT_GT(testgl::litPixels(), 0);
+        testgl::fillBuffers(1, 0, 1, 0.0, {target});
+        render();
+        EXPECT_EQ(testgl::readBack(), clean);
+    }
 }
 
 // Width over height of the part of the bound framebuffer's w x h pixels

@@ -2,6 +2,7 @@
 
 #include "base/gl.h"
 #include "core/timeline.h"
+#include "support/drawing.h"
 #include "support/gl_context.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,21 @@ TEST_F(PlanesScene, FramesDrawAndLeaveTheStateAsPromised)
         EXPECT_EQ(testgl::getInt(GL_BLEND_SRC), GL_SRC_ALPHA);
         EXPECT_EQ(testgl::getInt(GL_BLEND_DST), GL_ONE);
         EXPECT_GT(testgl::litPixels(60), testgl::windowWidth * testgl::windowHeight / 4);
+    }
+}
+
+// The flight clears colour and uses no depth, so the picture is the same
+// whatever the window held, even depth that would fail every test.
+TEST_F(PlanesScene, FramesIgnoreWhatTheWindowHeld)
+{
+    for (void (*render)() : {alpha_render, alpha_render2}) {
+        testgl::fillBuffers(0, 0, 0, 1.0);
+        frame(0.0f, render);
+        const std::vector<uint8_t> clean = testgl::readBack();
+        EXPECT_GT(testgl::litPixels(60), testgl::windowWidth * testgl::windowHeight / 4);
+        testgl::fillBuffers(1, 0, 1, 0.0);
+        frame(0.0f, render);
+        EXPECT_EQ(testgl::readBack(), clean);
     }
 }
 

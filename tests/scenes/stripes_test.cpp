@@ -3,6 +3,7 @@
 #include "base/frame.h"
 #include "base/gl.h"
 #include "core/show.h"
+#include "support/drawing.h"
 #include "support/gl_context.h"
 
 #include <gtest/gtest.h>
@@ -380,6 +381,24 @@ TEST_F(StripesScene, NoStripeEverCoversTheBlob)
         EXPECT_EQ(changed, 0) << "of " << blobPixels << " pixels of the blob";
     }
     EXPECT_GT(ribbonsBehindBlob, 0) << "no stripe passes behind the blob; the check above proves nothing";
+}
+
+// Each frame clears what it uses, on the window and in the target, so the
+// picture is the same whatever they held, even depth that would fail every
+// test.
+TEST_F(StripesScene, FramesIgnoreWhatTheBuffersHeld)
+{
+    const GLuint target = stripes::state().rt.framebuffer;
+    timer_delta = 0.0f;
+    for (void (*render)() : {nelk_render, nelk_blur}) {
+        testgl::fillBuffers(0, 0, 0, 1.0, {target});
+        render();
+        const std::vector<uint8_t> clean = testgl::readBack();
+        EXPECT_GT(testgl::litPixels(), 0);
+        testgl::fillBuffers(1, 0, 1, 0.0, {target});
+        render();
+        EXPECT_EQ(testgl::readBack(), clean);
+    }
 }
 
 // One full-viewport layer of the blur as GL's feedback mode reports it:

@@ -14,6 +14,20 @@ MaterialPtr solidMaterial(uint8_t r, uint8_t g, uint8_t b)
     return m;
 }
 
+void fillBuffers(float r, float g, float b, double depth, std::initializer_list<GLuint> targets)
+{
+    glClearColor(r, g, b, 1.0f);
+    glClearDepth(depth);
+    for (GLuint target : targets) {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, target);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(1.0);
+}
+
 void makeQuad(Mesh& mesh, bool counterClockwise, Vector normal, float z)
 {
     mesh.create(4, 2);

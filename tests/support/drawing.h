@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 namespace testgl {
@@ -44,5 +45,11 @@ void makeQuad(Mesh& mesh, bool counterClockwise, Vector normal = {0, 0, 1}, floa
 
 // None of the client vertex, texture-coordinate and normal arrays is on.
 void expectClientArraysOff();
+
+// Fills the colour of the window and of each framebuffer in `targets` with
+// (r, g, b, 1) and their depth with `depth`, as earlier frames might have
+// left them, and binds the window again. The clear colour and clear depth
+// go back to black and 1.
+void fillBuffers(float r, float g, float b, double depth, std::initializer_list<GLuint> targets = {});
 
 }  // namespace testgl
