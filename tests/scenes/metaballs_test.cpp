@@ -166,13 +166,9 @@ TEST_F(MetaballsScene, FramesIgnoreWhatTheBuffersHeld)
     timer_float = 53.0f;
     timer_delta = 0.0f;
     for (void (*render)() : {meta_render, meta_blur}) {
-        testgl::fillBuffers(0, 0, 0, 1.0, {target});
-        render();
-        const std::vector<uint8_t> clean = testgl::readBack();
+        const testgl::PicturesOverHeldBuffers pictures = testgl::picturesOverHeldBuffers(render, {target});
         EXPECT_GT(testgl::litPixels(), 0);
-        testgl::fillBuffers(1, 0, 1, 0.0, {target});
-        render();
-        EXPECT_EQ(testgl::readBack(), clean);
+        EXPECT_EQ(pictures.overMagenta, pictures.overBlack);
     }
 }
 

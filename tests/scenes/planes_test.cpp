@@ -176,13 +176,9 @@ TEST_F(PlanesScene, FramesDrawAndLeaveTheStateAsPromised)
 TEST_F(PlanesScene, FramesIgnoreWhatTheWindowHeld)
 {
     for (void (*render)() : {alpha_render, alpha_render2}) {
-        testgl::fillBuffers(0, 0, 0, 1.0);
-        frame(0.0f, render);
-        const std::vector<uint8_t> clean = testgl::readBack();
+        const testgl::PicturesOverHeldBuffers pictures = testgl::picturesOverHeldBuffers([&] { frame(0.0f, render); });
         EXPECT_GT(testgl::litPixels(60), testgl::windowWidth * testgl::windowHeight / 4);
-        testgl::fillBuffers(1, 0, 1, 0.0);
-        frame(0.0f, render);
-        EXPECT_EQ(testgl::readBack(), clean);
+        EXPECT_EQ(pictures.overMagenta, pictures.overBlack);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "support/drawing.h"
 
 #include "assets/render_state.h"
+#include "support/gl_context.h"
 
 namespace testgl {
 
@@ -14,6 +15,8 @@ MaterialPtr solidMaterial(uint8_t r, uint8_t g, uint8_t b)
     return m;
 }
 
+namespace {
+
 void fillBuffers(float r, float g, float b, double depth, std::initializer_list<GLuint> targets)
 {
     glClearColor(r, g, b, 1.0f);
@@ -26,6 +29,21 @@ void fillBuffers(float r, float g, float b, double depth, std::initializer_list<
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClearDepth(1.0);
+}
+
+}  // namespace
+
+PicturesOverHeldBuffers picturesOverHeldBuffers(const std::function<void()>& draw,
+                                                std::initializer_list<GLuint> targets)
+{
+    PicturesOverHeldBuffers pictures;
+    fillBuffers(0, 0, 0, 1.0, targets);
+    draw();
+    pictures.overBlack = readBack();
+    fillBuffers(1, 0, 1, 0.0, targets);
+    draw();
+    pictures.overMagenta = readBack();
+    return pictures;
 }
 
 void makeQuad(Mesh& mesh, bool counterClockwise, Vector normal, float z)

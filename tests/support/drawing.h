@@ -10,8 +10,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace testgl {
 
@@ -46,10 +48,17 @@ void makeQuad(Mesh& mesh, bool counterClockwise, Vector normal = {0, 0, 1}, floa
 // None of the client vertex, texture-coordinate and normal arrays is on.
 void expectClientArraysOff();
 
-// Fills the colour of the window and of each framebuffer in `targets` with
-// (r, g, b, 1) and their depth with `depth`, as earlier frames might have
-// left them, and binds the window again. The clear colour and clear depth
-// go back to black and 1.
-void fillBuffers(float r, float g, float b, double depth, std::initializer_list<GLuint> targets = {});
+// What a frame drawn by `draw` leaves in the window when the buffers it
+// draws into held something before: first over black with depth 1, then
+// over magenta with depth 0 (which fails every depth test), in the window
+// and in each framebuffer of `targets` alike. A frame that clears what it
+// reads leaves the same picture both times. The clear colour and depth go
+// back to black and 1; the window is bound again.
+struct PicturesOverHeldBuffers {
+    std::vector<uint8_t> overBlack;
+    std::vector<uint8_t> overMagenta;
+};
+PicturesOverHeldBuffers picturesOverHeldBuffers(const std::function<void()>& draw,
+                                                std::initializer_list<GLuint> targets = {});
 
 }  // namespace testgl
