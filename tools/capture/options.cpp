@@ -83,10 +83,7 @@ struct Given {
 // Takes `arg` if it is an option without a value; false if it is not one.
 bool readFlag(const std::string& arg, Given& given)
 {
-    if (arg == "--help" || arg == "-h") {
-        std::printf("%s", usage);
-        std::exit(0);
-    }
+    values.answerHelp(arg);
     if (arg == "--profile") given.profile = true;
     else if (arg == "--exact-blur") given.options.exactBlur = true;
     else if (arg == "--flash-report") given.flashReport = true;

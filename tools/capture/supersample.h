@@ -19,6 +19,9 @@ std::string supersampleLimit(int width, int height, int factor, int largestSide)
 void openSupersampling(int width, int height, int factor);
 
 // Reads the frame in the window's back buffer averaged: every factor x
-// factor block one pixel, rows bottom-up, `format` GL_RGB or GL_RGBA. The
-// back buffer and the GL state the show relies on are left as they were.
+// factor block one pixel, rows bottom-up, `format` GL_RGB or GL_RGBA (the
+// alpha opaque). The block's stored levels are turned into linear light
+// (the sRGB curve), added, and the mean is stored as the nearest level;
+// in integers, exactly. The rows are split among the cores the process
+// may use. The back buffer is left as it was.
 void readAveraged(unsigned int format, unsigned char* pixels);
