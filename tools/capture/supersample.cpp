@@ -19,6 +19,7 @@ namespace {
 // Light is counted in integers, fullLight for a stored level of 255, so
 // that the averages are exact and the same on every machine.
 constexpr uint32_t fullLight = 1u << 20;
+constexpr int largestWindowSide = 32767;  // pixels: X's coordinates are 16-bit signed
 
 // The frame drawn large, and what averaging it needs.
 struct Supersampling {
@@ -99,13 +100,16 @@ int usableCores()
     return std::max(1, CPU_COUNT(&cores));
 }
 
-int driverLargestSide()
+// The largest window side the show can be drawn on: the driver's largest
+// viewport, renderbuffer and texture (the render targets and the blur's
+// intermediate are textures), and X's largest window.
+int largestDrawableSide()
 {
     GLint viewport[2] = {0, 0}, renderbuffer = 0, texture = 0;
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
-    return std::min({viewport[0], viewport[1], renderbuffer, texture});
+    return std::min({viewport[0], viewport[1], renderbuffer, texture, largestWindowSide});
 }
 
 // Makes the window width x height pixels and waits until the window
@@ -124,20 +128,23 @@ void enlargeWindow(int width, int height)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-}  // namespace
-
+// Why a frame of width x height pixels cannot be drawn `factor` times
+// larger where at most `largestSide` pixels a side can be drawn; empty
+// where it can.
 std::string supersampleLimit(int width, int height, int factor, int largestSide)
 {
     const long largeWidth = static_cast<long>(width) * factor, largeHeight = static_cast<long>(height) * factor;
     if (largeWidth <= largestSide && largeHeight <= largestSide) return "";
     return "--supersample " + std::to_string(factor) + " draws " + std::to_string(width) + "x" +
            std::to_string(height) + " at " + std::to_string(largeWidth) + "x" + std::to_string(largeHeight) +
-           ", but the OpenGL driver draws at most " + std::to_string(largestSide) + " pixels a side";
+           ", but at most " + std::to_string(largestSide) + " pixels a side can be drawn here";
 }
+
+}  // namespace
 
 void openSupersampling(int width, int height, int factor)
 {
-    const std::string limit = supersampleLimit(width, height, factor, driverLargestSide());
+    const std::string limit = supersampleLimit(width, height, factor, largestDrawableSide());
     if (!limit.empty()) fatal(limit);
     state.width = width, state.height = height, state.factor = factor;
     state.large.resize(static_cast<size_t>(width) * factor * height * factor * 4);

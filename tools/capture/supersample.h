@@ -2,20 +2,15 @@
 // window N times larger in each direction, and every N x N block of its
 // picture averaged into one pixel of the frame that is read back.
 #pragma once
-#include <string>
 
 constexpr int smallestSupersample = 2, largestSupersample = 4;
-
-// Why a frame of width x height pixels cannot be drawn `factor` times
-// larger, where the driver's largest framebuffer, viewport or texture side
-// (`largestSide`, pixels) is smaller than that; empty where it can.
-std::string supersampleLimit(int width, int height, int factor, int largestSide);
 
 // Makes the offline window, open at width x height pixels, `factor` times
 // larger in each direction, where the show draws its frames (the show
 // takes it for its window as any other), and prepares the averaging. A size
 // the driver cannot draw, or memory it cannot have, ends the program with a
-// message and status 2.
+// message and status 2: the larger size must fit within the driver's and the
+// window system's largest side.
 void openSupersampling(int width, int height, int factor);
 
 // Reads the frame in the window's back buffer averaged: every factor x
