@@ -5,6 +5,7 @@
 # Shows the build's progress: on a terminal one line that follows it, else a
 # line at every tenth. The compiler's whole output goes to build/<type>/build.log
 # and is printed when the build fails; its warnings are printed when it succeeds.
+source "$(dirname "$0")/lib/usage.sh" "$@"
 set -Eeuo pipefail
 trap 'echo "${0##*/}: line $LINENO: \"$BASH_COMMAND\" failed (status $?)" >&2' ERR
 cd "$(dirname "$0")/.."

@@ -4,7 +4,7 @@
 # the music and the chapters of the whole range:
 #   scripts/export.sh --parts N --video FILE.mp4 [--jobs J]
 #       [--preset 720p30|1080p60|2160p60] [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]
-#       [--x264-preset NAME] [--crf N] [--exact-blur] [--raw-frames FILE]
+#       [--x264-preset NAME] [--crf N] [--supersample N] [--exact-blur] [--raw-frames FILE]
 # The options are vorne-capture's (see its --help); the parts start on
 # frame boundaries and each begins with a key frame, so the joined video
 # holds exactly the frames of one export of the range. --jobs is how many
@@ -13,6 +13,7 @@
 # are kept in a hidden directory beside FILE.mp4 until the join, then
 # removed; on an error nothing is written: status 2 for a bad option or
 # where vorne-capture stops with 2, else 1.
+source "$(dirname "$0")/lib/usage.sh" "$@"
 set -Eeuo pipefail
 trap 'echo "${0##*/}: line $LINENO: \"$BASH_COMMAND\" failed (status $?)" >&2' ERR
 
@@ -33,7 +34,6 @@ encoding=()  # options that make the pictures: for the parts only
 while (($#)); do
   case "$1" in
     --exact-blur) encoding+=("$1"); shift; continue ;;
-    --help|-h) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   esac
   (($# >= 2)) || usage "missing value after '$1'"
   case "$1" in
@@ -42,7 +42,7 @@ while (($#)); do
     --video) video=$2 ;;
     --raw-frames) raw=$2 ;;
     --preset|--size|--fps|--from|--to) range+=("$1" "$2") ;;
-    --x264-preset|--crf) encoding+=("$1" "$2") ;;
+    --x264-preset|--crf|--supersample) encoding+=("$1" "$2") ;;
     *) usage "unknown option '$1'" ;;
   esac
   shift 2

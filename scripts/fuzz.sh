@@ -7,6 +7,7 @@
 #                            print libFuzzer's final statistics, and merge the
 #                            inputs that reach new edges into fuzz/corpus/
 #                            (edge coverage only, so the corpus stays small)
+source "$(dirname "$0")/lib/usage.sh" "$@"
 set -Eeuo pipefail
 trap 'echo "${0##*/}: line $LINENO: \"$BASH_COMMAND\" failed (status $?)" >&2' ERR
 cd "$(dirname "$0")/.."

@@ -12,6 +12,7 @@
 #   ... --out DIR                         write the archives into DIR instead
 # Prints the archives' paths. The same build gives the same archives, byte
 # for byte.
+source "$(dirname "$0")/lib/usage.sh" "$@"
 set -Eeuo pipefail
 trap 'echo "${0##*/}: line $LINENO: \"$BASH_COMMAND\" failed (status $?)" >&2' ERR
 cd "$(dirname "$0")/.."

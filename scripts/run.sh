@@ -3,6 +3,8 @@
 # Options are passed through to the demo (for example -win, -nosound, -hires).
 # Without a display, the show is exported to a video file under a virtual
 # X server instead, at a size and rate that take a few minutes on two cores.
+#   scripts/run.sh [-win] [-nosound] [-lores|-medres|-hires|-wide] [-debug]
+source "$(dirname "$0")/lib/usage.sh" "$@"
 set -Eeuo pipefail
 trap 'echo "${0##*/}: line $LINENO: \"$BASH_COMMAND\" failed (status $?)" >&2' ERR
 cd "$(dirname "$0")/.."

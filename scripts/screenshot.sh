@@ -6,6 +6,7 @@
 # windows could lie over it.
 #   scripts/screenshot.sh CAPTURE FOLDER OUT.png
 # CAPTURE: a vorne-capture program; FOLDER: the folder that holds data/.
+source "$(dirname "$0")/lib/usage.sh" "$@"
 set -Eeuo pipefail
 die() {
   echo "screenshot.sh: $*" >&2

@@ -4,6 +4,8 @@
 # UndefinedBehaviorSanitizer; then builds the fuzz targets and replays their
 # corpus; then builds the show for the browser and tests it in headless
 # Chromium and Firefox ESR against the Release build's pictures.
+#   scripts/test.sh
+source "$(dirname "$0")/lib/usage.sh" "$@"
 set -Eeuo pipefail
 trap 'echo "${0##*/}: line $LINENO: \"$BASH_COMMAND\" failed (status $?)" >&2' ERR
 cd "$(dirname "$0")/.."

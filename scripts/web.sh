@@ -7,6 +7,7 @@
 #   scripts/web.sh [--serve] [--port=N] [--base-url=URL]
 # --base-url: the address the page will be published at, so that the link
 # preview's picture is named in full, as some previews need.
+source "$(dirname "$0")/lib/usage.sh" "$@"
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."

@@ -242,7 +242,8 @@ TEST(ReleaseArchive, PacksTheDataTheCheckoutTracksOrWithoutGitEveryFile)
         TempDir dir("vorne-release-data");
         ASSERT_FALSE(dir.path().empty());
         const std::string tree = fs::canonical(dir.path()) / "tree";
-        for (const char* file : {"scripts/release.sh", "scripts/screenshot.sh", "release/vorne", "release/vorne.nfo"}) {
+        for (const char* file : {"scripts/release.sh", "scripts/screenshot.sh", "scripts/lib/usage.sh", "release/vorne",
+                                 "release/vorne.nfo"}) {
             fs::create_directories(fs::path(tree + "/" + file).parent_path());
             fs::copy_file(std::string(VORNE_SOURCE_DIR) + "/" + file, tree + "/" + file);
         }

@@ -51,8 +51,13 @@ ChildResult runInChild(const std::function<void()>& body)
     return result;
 }
 
-ChildResult runProgram(const std::string& dir, const std::vector<std::string>& args,
-                       const std::vector<std::string>& env, bool withStderr)
+namespace {
+
+// Runs the program with its standard output into a pipe that is drained,
+// and its standard error left as it is (-1), into the same pipe
+// (STDOUT_FILENO) or into the descriptor `errors`.
+ChildResult runWithOutputs(const std::string& dir, const std::vector<std::string>& args,
+                           const std::vector<std::string>& env, int errors)
 {
     std::fflush(stdout);
     int fds[2];
@@ -61,7 +66,7 @@ ChildResult runProgram(const std::string& dir, const std::vector<std::string>& a
     if (pid == 0) {
         close(fds[0]);
         dup2(fds[1], STDOUT_FILENO);
-        if (withStderr) dup2(fds[1], STDERR_FILENO);
+        if (errors >= 0) dup2(errors == STDOUT_FILENO ? fds[1] : errors, STDERR_FILENO);
         close(fds[1]);
         if (chdir(dir.c_str()) != 0) _exit(127);
         for (const std::string& entry : env) putenv(const_cast<char*>(entry.c_str()));
@@ -75,6 +80,26 @@ ChildResult runProgram(const std::string& dir, const std::vector<std::string>& a
     ChildResult result;
     result.output = drain(fds[0]);
     result.status = exitStatus(pid);
+    return result;
+}
+
+}  // namespace
+
+ChildResult runProgram(const std::string& dir, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env, bool withStderr)
+{
+    return runWithOutputs(dir, args, env, withStderr ? STDOUT_FILENO : -1);
+}
+
+ChildResult runProgramApart(const std::string& dir, const std::vector<std::string>& args)
+{
+    FILE* errors = std::tmpfile();
+    if (!errors) return {};
+    ChildResult result = runWithOutputs(dir, args, {}, fileno(errors));
+    std::rewind(errors);
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, errors)) > 0;) result.errors.append(buffer, n);
+    std::fclose(errors);
     return result;
 }
 

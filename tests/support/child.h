@@ -8,6 +8,7 @@
 struct ChildResult {
     int status = -1;     // exit status, or -1 if it did not exit normally
     std::string output;  // everything written to standard output
+    std::string errors;  // what it wrote to standard error, where kept apart
 };
 
 // Forks; the child installs the exit handler and the title line as start-up
@@ -19,6 +20,9 @@ ChildResult runInChild(const std::function<void()>& body);
 // its standard error too, when `withStderr` is set).
 ChildResult runProgram(const std::string& dir, const std::vector<std::string>& args,
                        const std::vector<std::string>& env = {}, bool withStderr = false);
+
+// The same with standard output and standard error kept apart.
+ChildResult runProgramApart(const std::string& dir, const std::vector<std::string>& args);
 
 // Standard output of a shell command, as bytes; empty if it cannot run.
 std::string commandOutput(const std::string& command);

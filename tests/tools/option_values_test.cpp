@@ -5,9 +5,13 @@
 #include "options/option_values.h"
 
 #include "support/child.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -168,6 +172,61 @@ TEST(ToolArguments, EveryToolRejectsBadArgumentsWithStatus2AndItsUsage)
         EXPECT_EQ(result.status, 2) << shown << "\n" << result.output;
         EXPECT_EQ(result.output.rfind(program + ": ", 0), 0u) << shown << "\n" << result.output;
         EXPECT_NE(result.output.find("usage: " + program + " "), std::string::npos) << shown << "\n" << result.output;
+    }
+}
+
+// The scripts a user runs: every script in scripts/.
+std::vector<std::string> scripts()
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(VORNE_SOURCE_DIR "/scripts")) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 3 && name.compare(name.size() - 3, 3, ".sh") == 0) names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every program and script a user runs answers --help and -h with its usage
+// on standard output, nothing on standard error and status 0, and does
+// nothing else (no window, no build, no install); the README shows that
+// usage word for word.
+TEST(ToolArguments, EveryProgramAndScriptAnswersHelpWithItsUsage)
+{
+    struct Runnable {
+        std::string path;
+        std::string usage;  // what its usage must hold
+    };
+    std::vector<Runnable> runnables;
+    for (const char* program : {VORNE_CAPTURE_BINARY, VORNE_PREVIEW_BINARY, VORNE_SOAK_BINARY,
+                                VORNE_SOUNDTRACK_BINARY, VORNE_ASSETGEN_BINARY}) {
+        const std::string path = program;
+        runnables.push_back({path, "usage: " + path.substr(path.rfind('/') + 1) + " "});
+    }
+    const std::vector<std::string> names = scripts();
+    ASSERT_GE(names.size(), 9u);
+    for (const std::string& name : names)
+        runnables.push_back({std::string(VORNE_SOURCE_DIR) + "/scripts/" + name, "scripts/" + name});
+    const std::string readme = readFile(VORNE_SOURCE_DIR "/README.md");
+
+    for (const Runnable& runnable : runnables) {
+        std::string help;
+        for (const char* ask : {"--help", "-h"}) {
+            SCOPED_TRACE(runnable.path + " " + ask);
+            const ChildResult run = runProgramApart(VORNE_SOURCE_DIR, {runnable.path, ask});
+            EXPECT_EQ(run.status, 0) << run.output << run.errors;
+            EXPECT_EQ(run.errors, "");
+            EXPECT_NE(run.output.find(runnable.usage), std::string::npos) << run.output;
+            if (!help.empty()) {
+                EXPECT_EQ(run.output, help);
+            }
+            help = run.output;
+        }
+        EXPECT_NE(readme.find("```text\n" + help + "```\n"), std::string::npos)
+            << "the README does not show the usage of " << runnable.path << ":\n" << help;
     }
 }
 

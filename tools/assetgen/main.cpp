@@ -4,16 +4,25 @@
 // or fade trigger declares) stops it before anything is written.
 #include "assets.h"
 #include "cues.h"
+#include "options/option_values.h"
 
 #include <cstdio>
 #include <string>
 
+namespace {
+
+const char* usage =
+    "usage: assetgen OUTDIR\n"
+    "       draws every image, builds every mesh and composes the music of the show into OUTDIR (data)\n";
+
+const OptionValues values("assetgen", usage);
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::printf("usage: assetgen OUTDIR\n");
-        return 2;
-    }
+    for (int i = 1; i < argc; i++) values.answerHelp(argv[i]);
+    if (argc != 2) values.usageError("expected one output directory");
     assetgen::showCues();  // ends the run with a message if the music cannot follow the show
     const std::string outdir = argv[1];
     for (const assetgen::AssetFile& file : assetgen::assetFiles()) {

@@ -1,5 +1,6 @@
 #include "capture/options.h"
 
+#include "capture/supersample.h"
 #include "core/show.h"
 #include "core/player.h"
 #include "options/option_values.h"
@@ -9,17 +10,20 @@
 
 const char* usage =
     "usage: vorne-capture [--size WxH] [--fps N] --at SECONDS[,SECONDS...] --out DIR [--sheet FILE.png]\n"
+    "                     [--supersample 2..4]\n"
     "       vorne-capture --video FILE.mp4 [--preset 720p30|1080p60|2160p60] [--size WxH] [--fps N]\n"
     "                     [--from SECONDS] [--to SECONDS] [--raw-frames FILE]\n"
     "                     [--x264-preset ultrafast|superfast|veryfast|faster|fast|medium|slow|slower|veryslow]\n"
-    "                     [--crf 0..51] [--part]\n"
+    "                     [--crf 0..51] [--supersample 2..4] [--part]\n"
     "       vorne-capture --video FILE.mp4 [--preset ...] [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
     "                     --join PART.mp4 [--join PART.mp4...]\n"
     "       vorne-capture --print-parts N [--preset ...] [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
-    "                     [--x264-preset NAME] [--crf N]\n"
+    "                     [--x264-preset NAME] [--crf N] [--supersample 2..4]\n"
     "       vorne-capture --profile [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
     "       vorne-capture --flash-report [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
     "       any of them with --exact-blur: the zoom blur's every layer at full size, as the demo draws it\n"
+    "       --supersample N: every frame drawn N times wider and higher, each N x N block averaged in linear\n"
+    "                        light into one pixel\n"
     "       vorne-capture --print-timeline: the show's table as JSON on standard output\n";
 
 namespace {
@@ -72,16 +76,14 @@ struct Given {
     int fps = 0;                    // --fps, if given
     bool sizeGiven = false, fpsGiven = false, rangeGiven = false, presetGiven = false;
     bool encodingGiven = false;     // --x264-preset or --crf
+    bool supersampleGiven = false;  // --supersample
     bool profile = false, flashReport = false, printTimeline = false;
 };
 
 // Takes `arg` if it is an option without a value; false if it is not one.
 bool readFlag(const std::string& arg, Given& given)
 {
-    if (arg == "--help" || arg == "-h") {
-        std::printf("%s", usage);
-        std::exit(0);
-    }
+    values.answerHelp(arg);
     if (arg == "--profile") given.profile = true;
     else if (arg == "--exact-blur") given.options.exactBlur = true;
     else if (arg == "--flash-report") given.flashReport = true;
@@ -116,6 +118,9 @@ void readValue(const std::string& arg, const std::string& value, Given& given)
     } else if (arg == "--crf") {
         options.crf = values.integer(value, 0, 51, "CRF");
         given.encodingGiven = true;
+    } else if (arg == "--supersample") {
+        options.supersample = values.integer(value, smallestSupersample, largestSupersample, "supersampling factor");
+        given.supersampleGiven = true;
     } else if (arg == "--join") options.joined.push_back(value);
     else if (arg == "--print-parts") options.parts = values.integer(value, 1, 1000000, "number of parts");
     else if (arg == "--from") options.from = values.seconds(value, latestTime), given.rangeGiven = true;
@@ -150,6 +155,8 @@ Mode chooseMode(const Given& given)
     if (!video && !printParts && given.presetGiven) usageError("--preset belongs to --video");
     if (!video && !printParts && given.encodingGiven) usageError("--x264-preset and --crf belong to --video");
     if (!video && options.part) usageError("--part belongs to --video");
+    if (given.supersampleGiven && (given.profile || given.flashReport))
+        usageError("--supersample belongs to --video and stills (--at)");
     if (!video && !options.joined.empty()) usageError("--join belongs to --video");
     if (printParts) return Mode::PrintParts;
     if (video && !options.joined.empty()) return Mode::Join;
@@ -179,9 +186,9 @@ void checkMode(const Given& given, const Options& options)
     const bool stills = !options.times.empty() || !options.out.empty();
     if (options.mode == Mode::Video || options.mode == Mode::Join) checkVideo(options, given.sizeGiven);
     if (options.mode == Mode::Join && (given.encodingGiven || options.part || options.exactBlur ||
-                                       !options.rawCopy.empty()))
+                                       !options.rawCopy.empty() || given.supersampleGiven))
         usageError("--join copies the parts' pictures as they are: --x264-preset, --crf, --part, "
-                   "--raw-frames and --exact-blur belong to the runs that make the parts");
+                   "--raw-frames, --exact-blur and --supersample belong to the runs that make the parts");
     if (options.mode == Mode::PrintParts && stills)
         usageError("--print-parts takes the options of a video export, not --at and --out");
     if (options.mode == Mode::Profile && stills) usageError("--at and --out make stills, not a profile");

@@ -6,7 +6,10 @@
 
 // Opens the window at the given size, starts GL and opens the player at
 // `fps` without sound. Every run of the same frames draws the same pixels.
-void openShow(int width, int height, int fps);
+// With `supersample` above 1 the show draws every frame that many times
+// larger in each direction, and each block of it is averaged into one
+// pixel of the window as the frame is read.
+void openShow(int width, int height, int fps, int supersample = 1);
 
 // Reads the back buffer as RGB, three bytes a pixel, no padding, rows
 // bottom-up as GL stores them.

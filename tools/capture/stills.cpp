@@ -70,7 +70,7 @@ int runStills(const Options& options)
     for (size_t i = 0; i < order.size(); i++) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return wanted[a] < wanted[b]; });
 
-    openShow(options.width, options.height, options.fps);
+    openShow(options.width, options.height, options.fps, options.supersample);
     Picture pixels(static_cast<size_t>(options.width) * options.height * 3);
     std::vector<Picture> stills(wanted.size());  // kept for the sheet
     startProgress(static_cast<long>(order.size()));

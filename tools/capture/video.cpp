@@ -80,7 +80,7 @@ int runVideo(const Options& options)
     std::string error;
     if (!startEncoder(std::move(settings), error)) fatal(error);
 
-    openShow(options.width, options.height, options.fps);
+    openShow(options.width, options.height, options.fps, options.supersample);
     ExportCosts costs;
     // The frames before the range are passed over, never drawn: the first
     // frame of the range is reached at once, with the state and the picture

@@ -11,6 +11,13 @@ void OptionValues::usageError(const std::string& message) const
     std::exit(2);
 }
 
+void OptionValues::answerHelp(const std::string& arg) const
+{
+    if (arg != "--help" && arg != "-h") return;
+    if (std::fputs(usage, stdout) < 0 || std::fflush(stdout) != 0) std::exit(1);
+    std::exit(0);
+}
+
 long OptionValues::integer(const std::string& text, long lo, long hi, const char* what) const
 {
     char* end = nullptr;

@@ -1,6 +1,7 @@
 // The values of the tools' command-line options, read strictly: the whole
 // text is the value, and it lies within its bounds. Each tool keeps its own
-// usage text and argument loop and reads its values through one of these.
+// usage text and argument loop, answers --help and reads its values
+// through one of these.
 #pragma once
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ public:
     // Prints "PROGRAM: MESSAGE" and the usage on standard error and exits
     // with status 2.
     [[noreturn]] void usageError(const std::string& message) const;
+    // For an argument that asks for help (--help or -h): prints the usage
+    // on standard output and exits with status 0. Any other is left alone.
+    void answerHelp(const std::string& arg) const;
 
     // A bad value is a usage error saying what was expected:
     // an integer from lo to hi; `what` names it ("frame rate").

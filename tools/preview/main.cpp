@@ -47,6 +47,7 @@ Options parseArguments(int argc, char** argv, std::vector<char*>& demoArgs)
     demoArgs.push_back(argv[0]);
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
+        values.answerHelp(arg);
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) values.usageError(arg + " needs a value");
             return argv[++i];

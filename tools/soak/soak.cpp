@@ -1,9 +1,8 @@
 // vorne-soak: plays the show offline against a virtual clock, past its end,
 // and reports the heap in use: at chosen moments, and for every scene the
 // change within its first period on screen and within all its later ones. A
-// per-frame path that leaks shows as growth within the periods.
-//
-//   vorne-soak [--size WxH] [--fps N] [--until SECONDS] [--at SECONDS,...] [--passes N]
+// per-frame path that leaks shows as growth within the periods. Its options
+// are in `usage` below.
 //
 // Later passes play the show again from time zero with everything loaded
 // once: caches that the GL driver fills on first use are full by then.
@@ -51,6 +50,7 @@ Options parseArguments(int argc, char** argv)
     Options o;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
+        values.answerHelp(arg);
         if (i + 1 >= argc) values.usageError("missing value after '" + arg + "'");
         std::string value = argv[++i];
         if (arg == "--size") values.size(value, o.width, o.height);

@@ -4,18 +4,27 @@
 // build encodes it for the page.
 #include "core/show.h"
 #include "core/sound.h"
+#include "options/option_values.h"
 
 #include <sndfile.h>
 
 #include <cstdio>
 #include <vector>
 
+namespace {
+
+const char* usage =
+    "usage: vorne-soundtrack MODULE OUT.wav\n"
+    "       renders the music MODULE (data/music.xm) as the show plays it into OUT.wav (32-bit float, stereo)\n";
+
+const OptionValues values("vorne-soundtrack", usage);
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: vorne-soundtrack MODULE OUT.wav\n");
-        return 2;
-    }
+    for (int i = 1; i < argc; i++) values.answerHelp(argv[i]);
+    if (argc != 3) values.usageError("expected a module and a WAV file to write");
     const long frames = static_cast<long>((showLength + 1.0f) * musicRate);
     std::vector<float> samples;
     if (!SND_Render(argv[1], 0, frames, samples)) {
