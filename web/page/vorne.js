@@ -27,9 +27,14 @@ const report = {
   error: null,
 };
 
+// The show's clock runs on the page's clock and, while the music plays, on
+// the animation frames' times (the document timeline's, the same for every
+// reading within a frame).
 const clock = new ShowClock({
   length: showLength,
+  fps: options.fps,
   now: () => performance.now() / 1000,
+  frameTime: () => (document.timeline?.currentTime ?? performance.now()) / 1000,
   events: { ended: showEnd, silent: (on) => notice(on ? silentNotice : null) },
 });
 const silentNotice = "No sound: the browser has not started its audio, so the show plays silently. " +
