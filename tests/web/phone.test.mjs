@@ -7,7 +7,7 @@
 // double tap asks for full screen; and no touch logs an error.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { serve, launch, open, stage, browsers } from "./support.mjs";
+import { serve, launch, open, stage, browsers, spyFullScreen } from "./support.mjs";
 
 // Width, height and whether the screen is a phone's (touch, 3 device pixels
 // to a CSS pixel).
@@ -47,21 +47,6 @@ const barOf = (page) => page.evaluate(() => {
 const controlsAway = (page) => page.evaluate(() => document.getElementById("controls").classList.contains("away"));
 const waitAway = (page, away) => page.waitForFunction((a) => document.getElementById("controls").classList.contains("away") === a,
   { timeout: 10000, polling: 50 }, away);
-
-// Counts the page's requests for full screen and for leaving it.
-const spyFullScreen = (page) => page.evaluateOnNewDocument(() => {
-  window.__requests = [];
-  const request = Element.prototype.requestFullscreen;
-  Element.prototype.requestFullscreen = function (...args) {
-    window.__requests.push("enter");
-    return request.apply(this, args);
-  };
-  const exit = Document.prototype.exitFullscreen;
-  Document.prototype.exitFullscreen = function (...args) {
-    window.__requests.push("exit");
-    return exit.apply(this, args);
-  };
-});
 
 for (const kind of browsers) {
   let server, browser, touchBrowser;

@@ -67,6 +67,24 @@ export async function open(browser, url, width = 1280, height = 800, beforeLoad 
   return { page, errors };
 }
 
+// Keeps the page's requests for full screen and for leaving it, in order,
+// in window.__requests ("enter", "exit"); for open's `beforeLoad`.
+export function spyFullScreen(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.__requests = [];
+    const request = Element.prototype.requestFullscreen;
+    Element.prototype.requestFullscreen = function (...args) {
+      window.__requests.push("enter");
+      return request.apply(this, args);
+    };
+    const exit = Document.prototype.exitFullscreen;
+    Document.prototype.exitFullscreen = function (...args) {
+      window.__requests.push("exit");
+      return exit.apply(this, args);
+    };
+  });
+}
+
 // Waits for the page's stage (body's data-stage: loading, ready, playing,
 // ended, message, exited). Polls on a timer: polling on animation frames
 // would add frames of the page's own.
