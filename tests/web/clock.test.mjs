@@ -49,7 +49,8 @@ function drive(plan) {
       sound.frame = origin + heard;
     } else {
       sound.frame = origin + n / 60;
-      for (let length = 0.01; block + length <= sound.frame; length = blocks % 2 ? 0.02 : 0.01) block += length, blocks++;
+      const next = () => (blocks % 2 ? 0.02 : 0.01);
+      while (block + next() <= sound.frame) block += next(), blocks++;
     }
     const at = plan.heard ? sound.frame : block;
     sound.clock = atSpeakers(at) + latency;

@@ -147,20 +147,12 @@ for (const kind of browsers) {
     const inFullScreen = () => page.evaluate(() => document.fullscreenElement !== null);
     const entered = await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000, polling: 50 })
       .then(() => true, () => false);
-    // A headless browser that grants no full screen (Firefox's): the page
-    // is made to believe it has it, and to leave it when it asks to.
     if (!entered) {
-      await page.evaluate(() => {
-        let full = true;
-        Object.defineProperty(Document.prototype, "fullscreenElement", { get: () => (full ? document.documentElement : null) });
-        Document.prototype.exitFullscreen = function () {
-          full = false;
-          document.dispatchEvent(new Event("fullscreenchange"));
-          return Promise.resolve();
-        };
-      });
+      await page.close();
+      return t.skip("the headless browser granted no full screen");
     }
-    t.diagnostic(entered ? "full screen entered" : "the headless browser granted no full screen: the page was told it had one");
+    // Headless Chromium hands the page the key and stays in full screen;
+    // Firefox leaves full screen itself and hands the page nothing.
     await page.waitForFunction(() => VORNE.report.frames.length > 0, { timeout: 60000, polling: 50 });
     await page.keyboard.press("Escape");
     await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000, polling: 50 });
