@@ -71,9 +71,11 @@ if $stale; then
 fi
 
 step "Page and data"
-# The show's description and its photosensitivity warning as the release's
-# info file words them: the block of text after the first rule, and the one
-# under the heading PHOTOSENSITIVITY WARNING, each as one line.
+# The show's description and the measured figures of its photosensitivity
+# warning as the release's info file words them: the block of text after the
+# first rule, and the one under the heading PHOTOSENSITIVITY WARNING, each
+# as one line. The page says what the warning's first sentence says in its
+# own words, and shows the rest, the figures, on request.
 nfo_block() {
   awk -v heading="$1" '
     /^  ---/ { rules++; if (on) exit; next }
@@ -86,9 +88,9 @@ nfo_block() {
 html_text() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' -e 's/"/\&quot;/g'; }
 replacement() { sed -e 's/[\\&|]/\\&/g'; }
 description=$(nfo_block "" | html_text | replacement)
-warning=$(nfo_block "PHOTOSENSITIVITY WARNING" | html_text | replacement)
-[[ -n "$description" && -n "$warning" ]] || { echo "release/vorne.nfo: no description or warning found" >&2; false; }
-sed -e "s|@DESCRIPTION@|$description|g" -e "s|@WARNING@|$warning|g" -e "s|@BASE@|$(echo "$base" | html_text | replacement)|g" \
+figures=$(nfo_block "PHOTOSENSITIVITY WARNING" | sed -E 's/^[^.]*\.[[:space:]]+([[:upper:]])/\1/' | html_text | replacement)
+[[ -n "$description" && -n "$figures" ]] || { echo "release/vorne.nfo: no description or warning found" >&2; false; }
+sed -e "s|@DESCRIPTION@|$description|g" -e "s|@FLASH_FIGURES@|$figures|g" -e "s|@BASE@|$(echo "$base" | html_text | replacement)|g" \
   web/page/index.html >"$out/index.html"
 cp web/page/*.js web/page/vorne.css web/page/favicon.svg "$out/"
 cp "$build/vorne-show.js" "$build/vorne-show.wasm" "$out/"

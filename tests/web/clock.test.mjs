@@ -1,11 +1,13 @@
-// The show follows the audio clock on the player's fixed step: with the
-// page's audio clock driven by the test (AudioContext.currentTime replaced
-// by a schedule that moves on one step per animation frame), each animation
-// frame draws the frame due at its audio time (the last one at or before
-// it, at 60 frames a second), once, with that frame's show time; and every
-// cue of the show's table takes effect on the first frame at or past its
-// time, its scene on the frame after a trigger, as the offline renderer
-// draws them.
+// The show follows the audio clock on the player's fixed step, in each
+// browser. With the page's audio clock and the animation frames' times
+// driven by the test (one step of the test's clock per animation frame):
+// every cue of the show's table takes effect on the first frame at or past
+// its time, its scene on the frame after a trigger, as the offline
+// renderer draws them; and with an audio clock whose figures move in steps
+// of 10 and 20 ms, every animation frame draws a new frame, within a few
+// ms of the sound. With the real music (where the browser runs its audio),
+// the reading rises at every animation frame and stays within 5 ms of the
+// sound at the speakers.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
@@ -23,6 +25,77 @@ async function showTable() {
   assert.equal(entries.at(-1).func, null);
   assert.equal(entries.at(-1).time, table.length);
   return entries;
+}
+
+// Drives the page's audio clock and its animation frames' times (run in
+// the page before its scripts). The n-th animation frame takes place at
+// page time `origin` + `plan.frameTimes`'s n-th entry, or n / 60 s; the
+// sound is at the speakers `plan.heard[n]` seconds after the context's
+// start, or it plays as a device does that renders blocks of 10 and 20 ms
+// in turn, `plan.latency` ahead of the speakers, each block's position at
+// the speakers stamped with the time it was handed over; with
+// `plan.unstamped` the browser gives no stamp and the page's clock is the
+// frame's time and a little. The context runs from the start. After each
+// frame, what the program drew and read.
+function drive(plan) {
+  const origin = 1000;  // page seconds of the first frame
+  const sound = { frame: origin, clock: 1, stamp: null };
+  const latency = plan.latency || 0;
+  const atSpeakers = (t) => 1 + t - origin;  // context seconds at page time t
+  let block = origin - 0.5, blocks = 0;
+  const moveTo = (n) => {
+    if (plan.heard) {
+      const heard = plan.heard[Math.min(n, plan.heard.length - 1)];
+      sound.frame = origin + heard;
+    } else {
+      sound.frame = origin + n / 60;
+      const next = () => (blocks % 2 ? 0.02 : 0.01);
+      while (block + next() <= sound.frame) block += next(), blocks++;
+    }
+    const at = plan.heard ? sound.frame : block;
+    sound.clock = atSpeakers(at) + latency;
+    sound.stamp = { contextTime: atSpeakers(at), performanceTime: at * 1000 };
+  };
+  moveTo(0);
+  Object.defineProperty(AudioContext.prototype, "currentTime", { get: () => sound.clock });
+  Object.defineProperty(AudioContext.prototype, "state", { get: () => "running" });
+  Object.defineProperty(AudioContext.prototype, "outputLatency", { get: () => latency });
+  Object.defineProperty(AudioContext.prototype, "baseLatency", { get: () => 0 });
+  AudioContext.prototype.getOutputTimestamp = () => (plan.unstamped ? { contextTime: 0, performanceTime: 0 } : { ...sound.stamp });
+  if (plan.unstamped) performance.now = () => sound.frame * 1000 + 0.4;
+  Object.defineProperty(AnimationTimeline.prototype, "currentTime", { get: () => sound.frame * 1000 });
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (when, offset) {
+    window.__source = { when, offset };
+    return start.call(this, when, offset);
+  };
+  window.__frames = [];
+  window.__atSpeakers = atSpeakers;
+  let n = 0, last = null;
+  const requestFrame = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => requestFrame((stamp) => {
+    if (stamp !== last) moveTo(++n), last = stamp;
+    callback(stamp);
+    if (!window.VORNE?.report) return;
+    const source = window.__source;
+    window.__frames.push({ n, time: sound.frame, drawn: VORNE.report.frames.length, reading: VORNE.clock.lastReading,
+      heard: source ? source.offset + atSpeakers(sound.frame) - source.when : null });
+  });
+}
+
+const driven = (plan) => (page) => page.evaluateOnNewDocument(drive, plan);
+
+// Over animation frames [from, to) of a record of { drawn, reading, heard }
+// per frame: the share that drew a frame, whether the reading rose at each,
+// and the largest offset from the sound (ms).
+function figures(frames, heardAt = (f) => f.heard) {
+  let drawn = 0, rising = true, worst = 0;
+  for (let k = 1; k < frames.length; k++) {
+    if (frames[k].drawn > frames[k - 1].drawn) drawn++;
+    if (!(frames[k].reading > frames[k - 1].reading)) rising = false;
+    worst = Math.max(worst, Math.abs(frames[k].reading - heardAt(frames[k])) * 1000);
+  }
+  return { drawn: drawn / (frames.length - 1), rising, worst };
 }
 
 const fps = 60, frame = 1 / fps;
@@ -48,27 +121,10 @@ for (const kind of browsers) {
     }
     schedule.unshift(0);
 
-    // Only the program asks for animation frames: the test polls on a timer.
-    const drivenAudio = (page) => page.evaluateOnNewDocument((steps) => {
-      window.__audioTime = 0;
-      let next = 0;
-      Object.defineProperty(AudioContext.prototype, "currentTime", { get: () => window.__audioTime });
-      // A context that runs (a browser without a sound device would leave it
-      // suspended), its sound reaching the speakers at once: the page
-      // subtracts no latency.
-      Object.defineProperty(AudioContext.prototype, "state", { get: () => "running" });
-      for (const latency of ["outputLatency", "baseLatency"])
-        Object.defineProperty(AudioContext.prototype, latency, { get: () => 0 });
-      const requestFrame = window.requestAnimationFrame.bind(window);
-      window.requestAnimationFrame = (callback) => requestFrame((stamp) => {
-        if (next < steps.length) window.__audioTime = steps[next++];
-        window.__stepsTaken = next;
-        callback(stamp);
-      });
-    }, schedule);
-    const { page, errors } = await open(browser, server.url, 320, 200, drivenAudio);
+    const { page, errors } = await open(browser, server.url, 320, 200, driven({ heard: schedule }));
     await clickToPlay(page);
-    await page.waitForFunction((n) => window.__stepsTaken >= n, { timeout: 120000, polling: 50 }, schedule.length);
+    await page.waitForFunction((n) => window.__frames.length > 0 && window.__frames.at(-1).n >= n,
+      { timeout: 120000, polling: 50 }, schedule.length);
     // Frames past the end draw nothing: what was reported, frame by frame.
     const frames = await page.evaluate(() => VORNE.report.frames);
     const endFrame = Math.ceil(cues.at(-1) * fps - 1e-6);
@@ -96,4 +152,65 @@ for (const kind of browsers) {
     }
     t.diagnostic(`${cues.length - 1} cues, ${frames.length} frames; latest cue frame ${(worst * 1000).toFixed(1)} ms after its time`);
   });
+
+  // Three seconds of animation frames after the first second of play.
+  const window3s = async (page) => {
+    await page.waitForFunction(() => window.__frames.length >= 240, { timeout: 120000, polling: 50 });
+    return (await page.evaluate(() => window.__frames)).slice(60, 241);
+  };
+
+  for (const at of [150, 2]) {
+    test(`${kind}: ?at=${at} with an audio clock moving in steps of 10 and 20 ms: every animation frame draws a new frame`, async (t) => {
+      for (const unstamped of [false, true]) {
+        const { page, errors } = await open(browser, `${server.url}?at=${at}`, 320, 200, driven({ latency: 0.032, unstamped }));
+        await clickToPlay(page);
+        const { drawn, rising, worst } = figures(await window3s(page));
+        const what = unstamped ? "without time stamps" : "with time stamps";
+        t.diagnostic(`${what}: ${(100 * drawn).toFixed(1)} % of animation frames drew a frame; ` +
+          `at most ${worst.toFixed(2)} ms from the sound`);
+        assert.ok(drawn >= 0.95, `${what}: ${(100 * drawn).toFixed(1)} % drew`);
+        assert.ok(rising, `${what}: the reading rises at every animation frame`);
+        assert.ok(worst <= 5, `${what}: ${worst.toFixed(2)} ms from the sound`);
+        assert.deepEqual(errors, []);
+        await page.close();
+      }
+    });
+
+    // The sound at the speakers as the browser stamps it: the most its
+    // stamps of the three seconds put it ahead of the page's clock (the
+    // stamps come late, never early), carried to each frame's time.
+    test(`${kind}: ?at=${at} with the music: the reading rises at every animation frame, within 5 ms of the sound`, async (t) => {
+      const watch = (page) => page.evaluateOnNewDocument(() => {
+        const start = AudioBufferSourceNode.prototype.start;
+        AudioBufferSourceNode.prototype.start = function (when, offset) {
+          window.__source = { when, offset };
+          return start.call(this, when, offset);
+        };
+        window.__frames = [];
+        const requestFrame = window.requestAnimationFrame.bind(window);
+        window.requestAnimationFrame = (callback) => requestFrame((stamp) => {
+          callback(stamp);
+          const context = window.VORNE?.clock.context;
+          if (!context || !window.__source) return;
+          const { contextTime, performanceTime } = context.getOutputTimestamp();
+          window.__frames.push({ time: stamp / 1000, drawn: VORNE.report.frames.length, reading: VORNE.clock.lastReading,
+            lead: contextTime - performanceTime / 1000, silent: VORNE.clock.silent, ...window.__source });
+        });
+      });
+      const { page, errors } = await open(browser, `${server.url}?at=${at}`, 320, 200, watch);
+      await clickToPlay(page);
+      const frames = await window3s(page);
+      await page.close();
+      if (frames.some((f) => f.silent)) {
+        t.diagnostic(`${kind} did not run its audio (no sound device): the show played on the page's clock`);
+        return;
+      }
+      const lead = Math.max(...frames.map((f) => f.lead));
+      const { drawn, rising, worst } = figures(frames, (f) => f.offset + f.time + lead - f.when);
+      t.diagnostic(`${(100 * drawn).toFixed(1)} % of animation frames drew a frame; at most ${worst.toFixed(2)} ms from the sound`);
+      assert.ok(rising, "the reading rises at every animation frame");
+      assert.ok(worst <= 5, `${worst.toFixed(2)} ms from the sound`);
+      assert.deepEqual(errors, []);
+    });
+  }
 }

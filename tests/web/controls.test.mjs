@@ -1,6 +1,8 @@
 // The viewer's controls in each browser, all on the show's clock: a pause
 // holds the picture, the clock and the music; keys and the seek bar land on
-// the frame the desktop's player draws for that time; a hidden tab pauses;
+// the frame the desktop's player draws for that time; Escape in full screen
+// leaves it and the show plays on, windowed it ends the show; a hidden tab
+// pauses;
 // an audio context that never runs leaves the show on the page's clock
 // with a line saying so; the show ends at 170 s on the end screen, and
 // Watch again starts it from 0.
@@ -137,19 +139,32 @@ for (const kind of browsers) {
     }
   });
 
-  test(`${kind}: on a touch screen a tap shows the bar, and another hides it`, async () => {
-    const page = await browser.newPage();
-    await page.setViewport({ width: 400, height: 700, hasTouch: true, isMobile: true });
-    await page.goto(`${server.url}?nosound`, { waitUntil: "load" });
+  test(`${kind}: Escape in full screen leaves full screen and the show plays on; Escape then ends it`, async (t) => {
+    const { page, errors } = await open(browser, `${server.url}?nosound`, width, height);
     await stage(page, "ready");
-    await page.tap("#play");
-    const away = () => page.evaluate(() => document.getElementById("controls").classList.contains("away"));
-    await page.waitForFunction(() => document.getElementById("controls").classList.contains("away"),
-      { timeout: 30000, polling: 50 });
-    await page.touchscreen.tap(200, 300);
-    assert.equal(await away(), false, "shown");
-    await page.touchscreen.tap(200, 300);
-    assert.equal(await away(), true, "hidden");
+    await page.click("#play-full");
+    await stage(page, "playing");
+    const inFullScreen = () => page.evaluate(() => document.fullscreenElement !== null);
+    const entered = await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000, polling: 50 })
+      .then(() => true, () => false);
+    if (!entered) {
+      await page.close();
+      return t.skip("the headless browser granted no full screen");
+    }
+    // Headless Chromium hands the page the key and stays in full screen;
+    // Firefox leaves full screen itself and hands the page nothing.
+    await page.waitForFunction(() => VORNE.report.frames.length > 0, { timeout: 60000, polling: 50 });
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000, polling: 50 });
+    const drawn = await framesDrawn(page);
+    await page.waitForFunction((n) => VORNE.report.frames.length > n, { timeout: 30000, polling: 50 }, drawn);
+    assert.equal(await stateOf(page), "playing", "the show plays on");
+    assert.equal(await page.evaluate(() => VORNE.report.done), false);
+    assert.equal(await inFullScreen(), false);
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => VORNE.report.done, { timeout: 10000, polling: 50 });
+    assert.equal(await page.evaluate(() => document.getElementById("message-text").textContent), "VORNE by DRUMVEX.");
+    assert.deepEqual(errors, []);
     await page.close();
   });
 

@@ -4,7 +4,7 @@
 // checked in node; the page in each browser.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { serve, launch, open, stage, browsers, clickToPlay, pageBytes, readPngBuffer } from "./support.mjs";
+import { serve, launch, open, stage, browsers, clickToPlay, pageBytes, readPngBuffer, spyFullScreen } from "./support.mjs";
 import { pictureLayout, aspects, maxPixels, minWidth } from "../../web/page/layout.js";
 
 test("the layout fits the nearer designed proportions whole, centred, at the screen's pixels", () => {
@@ -178,20 +178,7 @@ for (const kind of browsers) {
   });
 
   test(`${kind}: Play full screen, F and a double click ask for full screen; F leaves it`, async (t) => {
-    const spy = (page) => page.evaluateOnNewDocument(() => {
-      window.__requests = [];
-      const request = Element.prototype.requestFullscreen;
-      Element.prototype.requestFullscreen = function (...args) {
-        window.__requests.push("enter");
-        return request.apply(this, args);
-      };
-      const exit = Document.prototype.exitFullscreen;
-      Document.prototype.exitFullscreen = function (...args) {
-        window.__requests.push("exit");
-        return exit.apply(this, args);
-      };
-    });
-    const { page, errors } = await open(browser, `${server.url}?nosound`, 640, 400, spy);
+    const { page, errors } = await open(browser, `${server.url}?nosound`, 640, 400, spyFullScreen);
     await stage(page, "ready");
     await page.click("#play-full");
     await stage(page, "playing");

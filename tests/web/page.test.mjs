@@ -1,5 +1,6 @@
 // The page as a visitor meets it, in each browser: the start screen with
-// its warning and the download's progress, a click or key during the
+// its warning in a viewer's words, the measured figures of the release's
+// info file on request, and the download's progress, a click or key during the
 // download kept, play without a console error, Escape, and what stops the
 // show (a data file missing from the build, a damaged image, a browser
 // without WebGL 2) shown on the page in the desktop's words.
@@ -51,13 +52,31 @@ for (const kind of browsers) {
       const { page, errors } = await open(browser, server.url);
       const start = await page.evaluate(() => ({
         title: document.title,
-        warning: document.getElementById("warning").textContent,
+        heading: document.querySelector("#warning .heading").textContent,
+        warning: document.getElementById("warning-text").textContent.replace(/\s+/g, " ").trim(),
+        summary: document.querySelector("#flash-details summary").textContent,
+        figures: document.querySelector("#flash-details p").textContent,
+        figuresShown: document.querySelector("#flash-details").open,
         preview: document.querySelector('meta[property="og:image"]').content,
         icon: document.querySelector('link[rel="icon"]').href,
       }));
       assert.equal(start.title, "VORNE by DRUMVEX");
-      assert.match(start.warning, /Photosensitivity warning/i);
-      assert.match(start.warning, /passes with a warning: its worst second, up to 80.7 s/);
+      assert.equal(start.heading, "Photosensitivity warning");
+      // What a viewer needs to know, in a viewer's words: no tool, option,
+      // picture size, frame rate or unit of the flash rule.
+      for (const words of [/bright white flashes on the beat/, /quick changes of brightness/, /seizures/,
+        /if you have epilepsy or have ever had a seizure, please do not watch/])
+        assert.match(start.warning, words);
+      for (const jargon of [/vorne-capture/, /--/, /\bfps\b/i, /\d+x\d+/, /luminance/i, /transitions?/i, /broadcast/i])
+        assert.doesNotMatch(start.warning, jargon);
+      // The figures, as the release's info file gives them, on request.
+      assert.equal(start.summary, "Details");
+      assert.equal(start.figuresShown, false);
+      const info = (await readFile(join(repository, "release/vorne.nfo"), "utf8")).replace(/\s+/g, " ");
+      const heading = info.indexOf("PHOTOSENSITIVITY WARNING");
+      const block = info.slice(heading + "PHOTOSENSITIVITY WARNING".length, info.indexOf("---", heading)).trim();
+      assert.ok(start.figures.length > 40 && block.endsWith(start.figures), `the info file's figures: ${start.figures}`);
+      assert.match(start.figures, /passes with a warning/);
       for (const file of [start.preview, start.icon]) {
         const response = await fetch(new URL(file, server.url));
         assert.equal(response.status, 200, file);

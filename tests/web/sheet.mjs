@@ -14,7 +14,7 @@ const sheet = new Uint8Array(columns * width * rows * height * 4);
 const server = await serve();
 const browser = await launch();
 for (const [i, t] of times.entries()) {
-  const { page } = await open(browser, `${server.url}?still=${t}&size=640x400&fps=15`);
+  const { page } = await open(browser, `${server.url}?still=${t}&size=640x400&fps=15&noantialias`);
   await page.waitForFunction(() => VORNE.report.done, { timeout: 120000, polling: 50 });
   const still = await page.evaluate(() => Array.from(VORNE.report.still.rgba));
   // Rows bottom-up, as the stills come; every other pixel of every other row.

@@ -1,10 +1,12 @@
 // The browser's stills at the golden moments against the offline
 // renderer's stills of the same times, size and frame step, in each
-// browser: another rasteriser (Chromium's and Firefox's WebGL against
-// Mesa's), so they are held to a PSNR of 30 dB rather than to the pixel.
-// Where the page blurs (through the intermediate target, as the offline
-// renderer does by default), its still is also held to 40 dB of the
-// desktop's exact drawing, the demo's.
+// browser, drawn without the canvas's anti-aliasing as the offline
+// renderer draws: another rasteriser (Chromium's and Firefox's WebGL
+// against Mesa's), so they are held to a PSNR of 30 dB rather than to the
+// pixel. Where the page blurs (through the intermediate target, as the
+// offline renderer does by default), its still is also held to 40 dB of
+// the desktop's exact drawing, the demo's. A still asked for without a
+// frame step is on the offline renderer's default step.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
@@ -20,10 +22,12 @@ const moments = (await readFile(join(repository, "tests/golden/moments.txt"), "u
 let server, references, exactReferences;
 const running = {};
 
-// The offline renderer's stills of every moment into `dir`.
-function renderStills(dir, ...options) {
+// The offline renderer's stills of `times` into `dir`, on frame step
+// `step` (null: its default), by its exact blur if `exact`.
+function renderStills(dir, { times = moments, step = fps, exact = false } = {}) {
+  const options = [...(step ? ["--fps", String(step)] : []), ...(exact ? ["--exact-blur"] : [])];
   return promisify(execFile)("xvfb-run", ["-a", "-s", "-screen 0 1280x800x24 -noreset", capture,
-    "--size", `${width}x${height}`, "--fps", String(fps), "--at", moments.join(","), "--out", dir, ...options],
+    "--size", `${width}x${height}`, "--at", times.join(","), "--out", dir, ...options],
     { maxBuffer: 1 << 24, cwd: repository });
 }
 
@@ -31,7 +35,7 @@ before(async () => {
   references = await mkdtemp(join(tmpdir(), "vorne-web-stills-"));
   exactReferences = await mkdtemp(join(tmpdir(), "vorne-web-stills-exact-"));
   [server] = await Promise.all([serve(), renderStills(references)]);
-  await renderStills(exactReferences, "--exact-blur");
+  await renderStills(exactReferences, { exact: true });
 });
 
 after(async () => {
@@ -47,9 +51,11 @@ async function browserOf(kind) {
   return running[kind];
 }
 
-// The page's still as RGBA, rows bottom-up; the page shows it as taken.
-async function pageStill(kind, seconds) {
-  const { page, errors } = await open(await browserOf(kind), `${server.url}?still=${seconds}&size=${width}x${height}&fps=${fps}`);
+// The page's still as RGBA, rows bottom-up, on frame step `step` (null:
+// the page's default), without anti-aliasing; the page shows it as taken.
+async function pageStill(kind, seconds, step = fps) {
+  const query = `?still=${seconds}&size=${width}x${height}&noantialias${step ? `&fps=${step}` : ""}`;
+  const { page, errors } = await open(await browserOf(kind), server.url + query);
   await page.waitForFunction(() => VORNE.report.done, { timeout: 120000, polling: 100 });
   assert.equal(await page.evaluate(() => VORNE.report.error), null);
   const shown = await page.evaluate(() => {
@@ -87,6 +93,32 @@ for (const kind of browsers) {
     assert.equal(await page.evaluate(() => VORNE.report.still), null);
     assert.deepEqual(errors, []);
     await page.close();
+  });
+
+  // Moments where the step decides the picture: within a flash, and in
+  // the blurred metaballs, whose blur pulses with the frames.
+  test(`${kind}: a still on the page's default step is the offline renderer's on its default step`, async (t) => {
+    const times = ["7.05", "40.5"];
+    const folders = {};
+    try {
+      for (const step of [null, 60]) {
+        folders[step] = await mkdtemp(join(tmpdir(), "vorne-web-stills-step-"));
+        await renderStills(folders[step], { times, step });
+      }
+      for (const time of times) {
+        const name = `t${Number(time).toFixed(3).padStart(7, "0")}.png`;
+        const still = flipRows(await pageStill(kind, time, null), width, height);
+        const [same, other] = await Promise.all([null, 60].map(async (step) => {
+          const reference = await readPng(join(folders[step], name));
+          return psnr(still, reference.pixels, width * height, 4, reference.channels);
+        }));
+        t.diagnostic(`${time} s: ${same.toFixed(1)} dB from vorne-capture's default step, ${other.toFixed(1)} dB from its 60 fps`);
+        assert.ok(same >= 30, `${time} s: ${same.toFixed(1)} dB from the offline renderer's still on its default step`);
+        assert.ok(same > other + 3, `${time} s: nearer the default step's still than the 60 fps one`);
+      }
+    } finally {
+      for (const folder of Object.values(folders)) await rm(folder, { recursive: true, force: true });
+    }
   });
 
   for (const moment of moments) {

@@ -32,14 +32,17 @@ export async function serve(root = webDir, hide = [], replace = {}, gate = null)
 // Starts a browser headless: Chromium with its software WebGL
 // (SwiftShader, asked for outright, since Chromium deprecates falling back
 // to it on its own), or Firefox ESR through WebDriver BiDi with WebGL
-// forced on (headless Firefox turns it off without a GPU) over EGL.
-export async function launch(browser = "chromium") {
+// forced on (headless Firefox turns it off without a GPU) over EGL. A
+// Firefox for `touch` takes its pointer for a finger (Chromium is told per
+// page, by open's `touch`).
+export async function launch(browser = "chromium", { touch = false } = {}) {
   if (browser === "firefox") {
+    const finger = touch ? { "ui.primaryPointerCapabilities": 1, "ui.allPointerCapabilities": 1 } : {};
     return puppeteer.launch({
       browser: "firefox",
       executablePath: firefox,
       headless: true,
-      extraPrefsFirefox: { "webgl.force-enabled": true, "media.volume_scale": "0.0" },
+      extraPrefsFirefox: { "webgl.force-enabled": true, "media.volume_scale": "0.0", ...finger },
       env: { ...process.env, MOZ_WEBGL_FORCE_EGL: "1" },
     });
   }
@@ -51,17 +54,35 @@ export async function launch(browser = "chromium") {
 }
 
 // Opens `url` in a page of width x height CSS pixels (at `scale` device
-// pixels to one) and keeps what its console says at the error level, and
-// the page's own exceptions.
-export async function open(browser, url, width = 1280, height = 800, beforeLoad = null, scale = 1) {
+// pixels to one; a phone's touch screen with `touch`) and keeps what its
+// console says at the error level, and the page's own exceptions.
+export async function open(browser, url, width = 1280, height = 800, beforeLoad = null, scale = 1, touch = false) {
   const page = await browser.newPage();
-  await page.setViewport({ width, height, deviceScaleFactor: scale });
+  await page.setViewport({ width, height, deviceScaleFactor: scale, hasTouch: touch, isMobile: touch });
   const errors = [];
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
   page.on("pageerror", (e) => errors.push(String(e)));
   if (beforeLoad) await beforeLoad(page);
   await page.goto(url, { waitUntil: "load" });
   return { page, errors };
+}
+
+// Keeps the page's requests for full screen and for leaving it, in order,
+// in window.__requests ("enter", "exit"); for open's `beforeLoad`.
+export function spyFullScreen(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.__requests = [];
+    const request = Element.prototype.requestFullscreen;
+    Element.prototype.requestFullscreen = function (...args) {
+      window.__requests.push("enter");
+      return request.apply(this, args);
+    };
+    const exit = Document.prototype.exitFullscreen;
+    Document.prototype.exitFullscreen = function (...args) {
+      window.__requests.push("exit");
+      return exit.apply(this, args);
+    };
+  });
 }
 
 // Waits for the page's stage (body's data-stage: loading, ready, playing,

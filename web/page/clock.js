@@ -1,20 +1,59 @@
 // The show's clock, the one control of the page: the program draws the
 // frame due at its reading, so pausing holds it, seeking moves it and
-// watching again sets it to 0. It reads the audio clock while the music
-// plays (less the time the sound takes to reach the speakers), and the
-// page's own clock when there is no music or the browser does not run its
-// audio; the music follows every pause and seek. No DOM here: the tests
-// drive it in node with a clock and an audio context of their own.
+// watching again sets it to 0. While the music plays it follows the sound
+// that reaches the speakers, moving on with every animation frame; when
+// there is no music or the browser does not run its audio, it reads the
+// page's own clock. The music follows every pause and seek. No DOM here:
+// the tests drive it in node with clocks and an audio context of their own.
 
 // How long the audio may take to start before the show goes on without it.
 export const audioGrace = 1.0;  // seconds
 
+// Following the sound. The browser tells where the sound is in steps (10
+// to 20 ms in Chromium), so the clock moves on by the animation frames'
+// own times and is drawn back to the sound gently: an offset is taken up
+// over `slewTime`, never faster than `maxSlew` of the time passed, so the
+// picture moves evenly and never steps back. A picture more than
+// `aheadLimit` ahead of the sound waits for it; one more than `jumpLimit`
+// behind (the sound jumped on: a lost stretch, a device change) goes on at
+// once where the sound is.
+const slewTime = 0.25;     // seconds
+const maxSlew = 0.05;      // a fraction of the time passed
+const aheadLimit = 0.01;   // seconds
+const jumpLimit = 0.05;    // seconds
+// The browser's figures for the sound of the last `leadWindow` are
+// weighed together; a figure that falls more than `dropLimit` below them
+// says the sound stopped for a while, and starts the window again.
+const leadWindow = 0.25;   // seconds
+const dropLimit = 0.025;   // seconds, more than the longest step of the figures
+// Where the reading falls within `edgeMargin` of the edge between two
+// frames, the small jitter of the browser's clocks would show one frame
+// twice and pass over the next; there the reading is moved over the edge,
+// by no more than the margin, onto the frame the time passed calls for.
+const edgeMargin = 0.002;  // seconds, at most a quarter of a frame step
+// The player's slack: a reading a millionth of a frame before a frame's
+// time is on that frame (web/platform, src/core/player.h).
+const frameSlack = 1e-6;
+
+// Following the sound, frame by frame, from frame time `at` and show time
+// `seconds`: whether the sound has been heard since the music started, the
+// last frame's time, the clock's even course then (show seconds), the
+// reading it gave, and the sound's lead over the page's clock as the
+// browser's recent figures gave it ({ at: frame time, lead: seconds }).
+function following(at, seconds) {
+  return { heard: false, at, course: seconds, reading: seconds, leads: [] };
+}
+
 export class ShowClock {
-  // length: seconds of show; now(): the page's clock in seconds; events:
-  // { ended(), silent(on) }, called outside any reading.
-  constructor({ length, now, events = {} }) {
+  // length: seconds of show; fps: the player's frame step; now(): the
+  // page's clock in seconds; frameTime(): the time of the animation frame
+  // being drawn, on the same clock (the same for every reading within one
+  // frame); events: { ended(), silent(on) }, called outside any reading.
+  constructor({ length, fps, now, frameTime = now, events = {} }) {
     this.length = length;
+    this.fps = fps;
     this.now = now;
+    this.frameTime = frameTime;
     this.events = events;
     this.context = null;    // the AudioContext, when there is music
     this.buffer = null;     // the decoded soundtrack
@@ -27,6 +66,7 @@ export class ShowClock {
     this.onAudio = false;   // the time base: the audio context's clock, or the page's
     this.lastReading = 0;   // readings never go back but by a seek
     this.waitingSince = null; // page time the music was started at, until its clock moves
+    this.follow = following(0, 0);
   }
 
   // The music to play with the show: an AudioContext made in the viewer's
@@ -48,8 +88,8 @@ export class ShowClock {
     let t = this.position;
     if (this.onAudio && this.waitingSince !== null) this.checkAudioStarted();
     if (this.state === "playing") {
-      const elapsed = this.onAudio ? this.context.currentTime - this.latency() - this.base : this.now() - this.base;
-      t = Math.max(this.lastReading, this.position + Math.max(0, elapsed));
+      const moved = this.onAudio ? this.followSound() : this.position + Math.max(0, this.now() - this.base);
+      t = Math.max(this.lastReading, moved);
       if (t >= this.length) {
         this.finish();
         t = this.length;
@@ -85,13 +125,83 @@ export class ShowClock {
     if (this.context && this.context.state !== "closed") this.context.close().catch(() => {});
   }
 
-  // How long a sample takes from the context to the speakers, where the
-  // browser says.
+  // Where the music is, as the browser last said: its position at the
+  // speakers (context seconds) and the page time it was there. Where the
+  // browser stamps the output's position with that time, the stamp: the
+  // browser has taken the output's latency off it already. Elsewhere the
+  // context's clock less the latency the browser gives (outputLatency,
+  // else baseLatency), at the time of asking.
+  soundPosition() {
+    const c = this.context;
+    const stamp = c.getOutputTimestamp?.();
+    if (stamp && stamp.contextTime > 0 && stamp.performanceTime > 0)
+      return { audio: stamp.contextTime, at: stamp.performanceTime / 1000 };
+    return { audio: c.currentTime - this.latency(), at: this.now() };
+  }
+
   latency() {
     const c = this.context;
     if (Number.isFinite(c.outputLatency) && c.outputLatency > 0) return c.outputLatency;
     if (Number.isFinite(c.baseLatency) && c.baseLatency > 0) return c.baseLatency;
     return 0;
+  }
+
+  // Show seconds of the music heard at frame time `at`. The browser moves
+  // its figures on in steps and may give them later than the sound was
+  // there, so none is ahead of the sound: once the sound has been heard,
+  // its lead over the page's clock is the largest that the figures of the
+  // last `leadWindow` give. Until then, and when the lead falls by more
+  // than `dropLimit`, the last figure alone.
+  heardAt(at) {
+    const f = this.follow;
+    const { audio, at: when } = this.soundPosition();
+    const lead = audio - when;
+    const best = Math.max(...f.leads.map((l) => l.lead));
+    if (!f.heard || lead < best - dropLimit) f.leads = [];
+    f.leads = f.leads.filter((l) => l.at > at - leadWindow);
+    f.leads.push({ at, lead });
+    return this.position + at + Math.max(...f.leads.map((l) => l.lead)) - this.base;
+  }
+
+  // The reading while the music plays: held at the start until the first
+  // sound is heard, then one step for each animation frame, by the time
+  // between the frames, drawn gently back to the sound.
+  followSound() {
+    const f = this.follow;
+    const at = this.frameTime();
+    if (at === f.at) return f.reading;
+    const heard = this.heardAt(at);
+    let course;
+    if (!f.heard) {
+      f.heard = heard > this.position;
+      course = Math.max(this.position, heard);
+    } else {
+      const passed = Math.max(0, at - f.at);
+      const expected = f.course + passed;
+      const off = heard - expected;
+      if (off > jumpLimit) course = heard;
+      else if (off < -aheadLimit) course = f.course;
+      else course = expected + Math.min(maxSlew * passed, Math.max(-maxSlew * passed, (off * passed) / slewTime));
+    }
+    const reading = this.offEdges(course, f);
+    Object.assign(f, { at, course, reading });
+    return reading;
+  }
+
+  // The reading for `course`: `course` itself, unless it lies within the
+  // edge margin of a frame other than the one the time passed since the
+  // last frame calls for; then just over the edge, on that frame. Readings
+  // still rise from frame to frame.
+  offEdges(course, last) {
+    const step = 1 / this.fps;
+    const margin = Math.min(edgeMargin, step / 4);
+    const frameOf = (t) => Math.floor(t * this.fps + frameSlack);
+    const wanted = frameOf(last.reading) + Math.round((course - last.course) * this.fps);
+    const onEdge = step / 1000;  // well inside the frame, well beyond the player's slack
+    let reading = course;
+    if (frameOf(course) < wanted && wanted * step - course <= margin) reading = wanted * step + onEdge;
+    else if (frameOf(course) > wanted && course - (wanted + 1) * step < margin) reading = (wanted + 1) * step - onEdge;
+    return reading > last.reading ? reading : course;
   }
 
   clamp(seconds) {
@@ -114,6 +224,7 @@ export class ShowClock {
     this.base = this.context.currentTime;
     source.start(this.base, Math.min(seconds, this.buffer.duration));
     this.source = source;
+    this.follow = following(this.frameTime(), seconds);
     if (!this.audioRan) this.waitingSince = this.now();
   }
 

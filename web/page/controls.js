@@ -1,11 +1,23 @@
 // The viewer's controls while the show plays, all of them on the show's
 // clock: keys (the desktop preview's where it has them), the seek bar with
-// the show's chapters, full screen, and a pause while the tab is hidden.
+// the show's chapters, taps and double taps on a touch screen, full
+// screen, and a pause while the tab is hidden.
 
 const seekStep = 5;         // seconds, the arrows
 const longSeekStep = 10;    // seconds, Page Up and Page Down
 const barShownFor = 2500;   // ms after the pointer last moved
-const snapDistance = 8;     // CSS pixels from a chapter's mark that snap to it
+// A press on the bar this near a chapter's mark seeks to the chapter's
+// start: within `snapPixels` CSS pixels and `snapSeconds` of show time, so
+// that on a narrow bar the marks leave the times between them reachable.
+const snapPixels = 4;
+const snapSeconds = 1;
+// A tap: a touch let go within `tapTime` ms, no more than `tapDistance`
+// CSS pixels from where it began; two taps within `doubleTapTime` ms and
+// `doubleTapDistance` pixels are a double tap.
+const tapTime = 500;
+const tapDistance = 12;
+const doubleTapTime = 350;
+const doubleTapDistance = 40;
 const pauseIcon = "M3 2h4v12H3zM9 2h4v12H9z";  // SVG paths on a 16 x 16 grid
 const playIcon = "M4 2l10 6-10 6z";
 
@@ -47,15 +59,26 @@ export class Controls {
     this.pausedByHiding = false;
     this.hideTimer = null;
     this.dragging = false;
+    this.touch = null;        // the touch on the picture under way: { id, x, y, time }
+    this.lastTap = null;      // the last tap on the picture: { x, y, time }
+    this.lastPointer = "mouse";
     this.bar = document.getElementById("bar");
     this.panel = document.getElementById("controls");
     this.canvas = document.getElementById("canvas");
-    // Before the program's toolkit, which would take every key for itself.
+    // Before the program's toolkit, which would take every key for itself,
+    // and every touch on the canvas too: it turns touches into mouse
+    // events the show has no use for, and cancels them in listeners that
+    // browsers make passive, which they log as an error. The page reads
+    // touches as pointer events instead.
     window.addEventListener("keydown", (e) => this.keyDown(e), true);
     window.addEventListener("keyup", (e) => this.keyUp(e), true);
+    for (const type of ["touchstart", "touchmove", "touchend", "touchcancel"])
+      window.addEventListener(type, (e) => { if (e.target === this.canvas) e.stopImmediatePropagation(); }, true);
     document.addEventListener("visibilitychange", () => this.visibilityChanged());
     window.addEventListener("pointermove", (e) => { if (e.pointerType !== "touch") this.showBar(); });
     window.addEventListener("pointerdown", (e) => this.pointerDown(e));
+    window.addEventListener("pointerup", (e) => this.pointerUp(e));
+    window.addEventListener("pointercancel", () => { this.touch = null; });
     window.addEventListener("dblclick", (e) => this.doubleClick(e));
     this.bar.addEventListener("pointerdown", (e) => this.barDown(e));
     this.bar.addEventListener("pointermove", (e) => this.barMove(e));
@@ -114,9 +137,11 @@ export class Controls {
     this.changed();
   }
 
-  // Space, the arrows, Page Up/Down, Home, "." and F are the page's; a key
-  // the browser has a use for (F5, F11, Ctrl+R, ...) goes to the browser;
-  // the rest (Escape ends the show) to the program.
+  // Space, the arrows, Page Up/Down, Home, "." and F are the page's, and
+  // Escape in full screen, which leaves it; a key the browser has a use for
+  // (F5, F11, Ctrl+R, ...) goes to the browser; the rest (Escape when not in
+  // full screen ends the show) to the program. Browsers that leave full
+  // screen on Escape themselves do not pass the key on.
   keyDown(e) {
     if (!this.active) return;
     const browsers = e.ctrlKey || e.altKey || e.metaKey || /^F\d+$/.test(e.key);
@@ -144,6 +169,7 @@ export class Controls {
       case "Home": return () => this.restart();
       case ".": return () => this.nextFrame();
       case "f": case "F": return () => toggleFullScreen(this.notice);
+      case "Escape": return isFullScreen() ? () => toggleFullScreen(this.notice) : null;
       default: return null;
     }
   }
@@ -174,15 +200,44 @@ export class Controls {
     this.changed();
   }
 
-  // A tap on a touch screen shows the bar or, when it shows, hides it.
+  // On the picture: a tap shows the controls or, when they show, hides
+  // them; a double tap switches full screen (and leaves the controls as
+  // they were). Taps are read where the finger is let go, where browsers
+  // allow full screen.
   pointerDown(e) {
-    if (e.pointerType !== "touch" || this.panel.contains(e.target)) return;
-    if (this.panel.classList.contains("away")) this.showBar();
-    else this.hideBar();
+    this.lastPointer = e.pointerType;
+    if (e.pointerType !== "touch" || !this.onPicture(e.target)) return;
+    this.touch = { id: e.pointerId, x: e.clientX, y: e.clientY, time: e.timeStamp };
   }
 
+  pointerUp(e) {
+    const touch = this.touch;
+    if (!touch || e.pointerId !== touch.id) return;
+    this.touch = null;
+    if (!this.active || e.timeStamp - touch.time > tapTime ||
+        Math.hypot(e.clientX - touch.x, e.clientY - touch.y) > tapDistance) return;
+    const last = this.lastTap;
+    const double = last && e.timeStamp - last.time <= doubleTapTime &&
+      Math.hypot(e.clientX - last.x, e.clientY - last.y) <= doubleTapDistance;
+    this.lastTap = double ? null : { x: e.clientX, y: e.clientY, time: e.timeStamp };
+    this.toggleBar();
+    if (double) toggleFullScreen(this.notice);
+  }
+
+  // A double click of the mouse; a browser may make one of a double tap,
+  // which the taps have handled.
   doubleClick(e) {
-    if (this.active && !this.panel.contains(e.target)) toggleFullScreen(this.notice);
+    if (this.active && this.lastPointer !== "touch" && this.onPicture(e.target)) toggleFullScreen(this.notice);
+  }
+
+  // The picture, or the black around it.
+  onPicture(target) {
+    return target === this.canvas || target === document.body || target === document.documentElement;
+  }
+
+  toggleBar() {
+    if (this.panel.classList.contains("away")) this.showBar();
+    else this.hideBar(true);
   }
 
   showBar() {
@@ -192,9 +247,12 @@ export class Controls {
     this.hideBarSoon();
   }
 
-  // The bar stays while the pointer is on it or the show is paused.
-  hideBar() {
-    if (this.dragging || this.panel.matches(":hover") || this.clock.state === "paused") return this.hideBarSoon();
+  // The bar stays while the pointer is on it or the show is paused, unless
+  // the viewer hides it (`asked`).
+  hideBar(asked = false) {
+    if (this.dragging) return this.hideBarSoon();
+    if (!asked && (this.panel.matches(":hover") || this.clock.state === "paused")) return this.hideBarSoon();
+    clearTimeout(this.hideTimer);
     this.panel.classList.add("away");
     this.canvas.classList.add("quiet");
   }
@@ -204,13 +262,20 @@ export class Controls {
     this.hideTimer = setTimeout(() => this.hideBar(), barShownFor);
   }
 
-  // Show time under the pointer; near a chapter's mark, the chapter's start.
+  // Show time under the pointer; near a chapter's mark, the start of the
+  // nearest chapter.
   barTime(e) {
     const box = this.bar.getBoundingClientRect();
     const x = Math.min(box.width, Math.max(0, e.clientX - box.left));
     const length = this.clock.length;
-    for (const c of this.chapters) if (Math.abs((c.time / length) * box.width - x) <= snapDistance) return c.time;
-    return (x / box.width) * length;
+    const time = (x / box.width) * length;
+    const reach = Math.min(snapPixels * (length / box.width), snapSeconds);
+    let nearest = null;
+    for (const c of this.chapters) {
+      const off = Math.abs(c.time - time);
+      if (off <= reach && (nearest === null || off < Math.abs(nearest - time))) nearest = c.time;
+    }
+    return nearest ?? time;
   }
 
   barDown(e) {

@@ -27,9 +27,14 @@ const report = {
   error: null,
 };
 
+// The show's clock runs on the page's clock and, while the music plays, on
+// the animation frames' times (the document timeline's, the same for every
+// reading within a frame).
 const clock = new ShowClock({
   length: showLength,
+  fps: options.fps,
   now: () => performance.now() / 1000,
+  frameTime: () => (document.timeline?.currentTime ?? performance.now()) / 1000,
   events: { ended: showEnd, silent: (on) => notice(on ? silentNotice : null) },
 });
 const silentNotice = "No sound: the browser has not started its audio, so the show plays silently. " +
@@ -326,6 +331,18 @@ function run(files) {
 
 // ---- Start -----------------------------------------------------------------
 
+// Whether the viewer has a keyboard, as far as a page can tell: not where
+// the one pointer is a finger, until a key is pressed. The start screen
+// names the keys or the taps by it (vorne.css).
+function watchInput() {
+  const finger = matchMedia("(pointer: coarse)");
+  let keyPressed = false;
+  const say = () => { document.documentElement.dataset.input = finger.matches && !keyPressed ? "touch" : "keys"; };
+  finger.addEventListener("change", say);
+  window.addEventListener("keydown", () => { keyPressed = true; say(); }, { capture: true, once: true });
+  say();
+}
+
 // The viewer's wish to play, from a click or a key, kept until everything
 // is loaded. The audio context is made in the gesture, as browsers ask.
 let wish = null;
@@ -413,4 +430,5 @@ window.VORNE = {
   exitMessageFollows: () => { exitMessageStart = output.length; },
 };
 
+watchInput();
 prepare().catch((error) => fail(error.message || String(error)));

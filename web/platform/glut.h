@@ -7,6 +7,7 @@
 #define GLUT_RGBA 0x0000
 #define GLUT_DOUBLE 0x0002
 #define GLUT_DEPTH 0x0010
+#define GLUT_MULTISAMPLE 0x0080
 
 extern "C" {
 void glutInit(int* argc, char** argv);

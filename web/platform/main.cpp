@@ -69,7 +69,7 @@ int main()
     const PageOptions options = pageOptions();
     const bool stillOnly = options.still >= 0.0;
     NOSOUND = !options.sound || stillOnly;
-    openPageWindow(options.width, options.height);
+    openPageWindow(options.width, options.height, options.antialias);
     loadExtensionsAndSayWhich();
     reshape(options.width, options.height);
 

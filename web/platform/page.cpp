@@ -19,6 +19,7 @@ PageOptions pageOptions()
 {
     PageOptions o;
     o.sound = pageFlag("sound") != 0;
+    o.antialias = pageFlag("antialias") != 0;
     o.at = pageNumber("at");
     o.still = pageNumber("still");
     o.fps = static_cast<int>(pageNumber("fps"));

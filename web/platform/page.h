@@ -8,6 +8,7 @@
 // program keeps no defaults of its own.
 struct PageOptions {
     bool sound;         // false for ?nosound and for stills
+    bool antialias;     // the canvas anti-aliased where the browser can; false for ?noantialias
     double at;          // ?at=S: show time to start at, seconds, 0..showLength
     double still;       // ?still=S: the one frame to draw; negative: play
     int fps;            // ?fps=N: the frame step of play, seeks and stills, 1..240

@@ -19,7 +19,7 @@ EM_JS(void, reportDone, (), { window.glScenesDone = true; });
 
 int main()
 {
-    openPageWindow(sceneSize, sceneSize);
+    openPageWindow(sceneSize, sceneSize, false);
     loadExtensions();
     reshape(sceneSize, sceneSize);
     initWindowState();
