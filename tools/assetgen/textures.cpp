@@ -268,7 +268,11 @@ Image makeBlobSkin()
 
 // Glowing ribbon: u across (columns), v along (rows). A white-hot core in
 // the middle of u inside a blue glow, dark at both edges and both ends,
-// with slow brightness pulses along the length.
+// broken along its length into bright stretches with dark gaps between.
+// The stripes add up: two hundred of them over each other, and in the
+// blurred frames up to three times more through the zoom blur's layers, so
+// most of the ribbon is dark and its light sits in thin cores and short
+// stretches that keep their shape in the sum.
 Image makeRibbon()
 {
     const int w = 128, h = 256;
@@ -276,15 +280,15 @@ Image makeRibbon()
     for (int y = 0; y < h; ++y) {
         const float v = (y + 0.5f) / h;
         const float ends = std::pow(clamp01(float(std::sin(kPi * v)) * 1.05f - 0.05f), 0.6f);
-        const float pulse = 0.65f + 0.35f * fbm(v * 8.0f, 0.5f, 3, 107u, 8, 0);
+        const float pulse = 0.08f + 0.92f * smoothstep(0.4f, 0.7f, fbm(v * 8.0f, 0.5f, 3, 107u, 8, 0));
         const float wobble = 0.04f * (fbm(v * 5.0f, 3.5f, 2, 109u, 5, 0) - 0.5f);
         for (int x = 0; x < w; ++x) {
             const float u = (x + 0.5f) / w;
             const float du = u - 0.5f - wobble;
             const float core = float(std::exp(-du * du / (2 * 0.035f * 0.035f)));
-            const float glow = float(std::exp(-du * du / (2 * 0.16f * 0.16f)));
+            const float glow = float(std::exp(-du * du / (2 * 0.14f * 0.14f)));
             const float side = std::pow(clamp01(float(std::sin(kPi * u)) * 1.05f - 0.05f), 0.8f);
-            Colour c = Colour{0.85f, 0.95f, 1.0f} * core + Colour{0.08f, 0.35f, 0.95f} * (0.75f * glow);
+            Colour c = Colour{0.85f, 0.95f, 1.0f} * core + Colour{0.08f, 0.35f, 0.95f} * (0.7f * glow);
             c = c * (side * ends * pulse);
             setPixel(img, x, y, c);
         }
