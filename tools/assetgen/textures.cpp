@@ -155,7 +155,11 @@ float distanceToSegments(const std::vector<Segment>& segs, float px, float py)
 // The title, drawn additively over the opening scene: "VORNE" in thick
 // strokes with a chrome gradient and a blue glow, "by DRUMVEX" below.
 // The demo puts the first row at the top of the screen, so row 0 here is
-// the top of the lettering.
+// the top of the lettering. It draws the picture at the window's left edge,
+// 512 x 256 pixels from a third of the window's height plus 100 down: in the
+// lowest window, 480 high, rows 0 to 219 show. So the lettering begins 72
+// pixels from the left edge, inside the margin that overscan and projectors
+// cut, and it and its glow end above row 200.
 Image makeTitle()
 {
     const int w = 512, h = 256;
@@ -163,19 +167,21 @@ Image makeTitle()
     // The title is drawn with texture row 0 at the top of the screen, so
     // its rows are stored top first.
     img.topFirst = true;
-    const float bigH = 96, bigGap = 26, smallH = 24, smallGap = 9;
-    const float bigTop = 54, smallTop = 178;
-    const std::vector<Segment> big =
-        layout("VORNE", (w - textWidth("VORNE", bigH, bigGap)) / 2, bigTop, bigH, bigGap);
+    const float inkLeft = 72;      // first column of lettering
+    const float bigRim = 8.5f;     // the big strokes' ink reaches this far from their lines
+    const float bigH = 82, bigGap = 18, smallH = 24, smallGap = 9;
+    const float bigTop = 44, smallTop = bigTop + bigH + 26;
+    const float bigLeft = inkLeft + bigRim, bigCentre = bigLeft + textWidth("VORNE", bigH, bigGap) / 2;
+    const std::vector<Segment> big = layout("VORNE", bigLeft, bigTop, bigH, bigGap);
     const std::vector<Segment> small =
-        layout("by DRUMVEX", (w - textWidth("by DRUMVEX", smallH, smallGap)) / 2, smallTop, smallH, smallGap);
+        layout("by DRUMVEX", bigCentre - textWidth("by DRUMVEX", smallH, smallGap) / 2, smallTop, smallH, smallGap);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const float px = x + 0.5f, py = y + 0.5f;
             const float db = distanceToSegments(big, px, py);
             const float ds = distanceToSegments(small, px, py);
             const float coverBig = clamp01(6.5f - db + 0.5f);
-            const float rimBig = clamp01(8.0f - db + 0.5f) - coverBig;
+            const float rimBig = clamp01(bigRim - db) - coverBig;
             const float coverSmall = clamp01(1.6f - ds + 0.5f);
             // Chrome: pale sky at the top of the letters, a dark band, warm below.
             const float t = (py - bigTop) / bigH;
