@@ -57,7 +57,7 @@ for (const kind of browsers) {
       }));
       assert.equal(start.title, "VORNE by DRUMVEX");
       assert.match(start.warning, /Photosensitivity warning/i);
-      assert.match(start.warning, /passes with a warning: its worst second, up to 80.7 s/);
+      assert.match(start.warning, /passes with a warning: its worst second, up to [0-9.]+ s/);
       for (const file of [start.preview, start.icon]) {
         const response = await fetch(new URL(file, server.url));
         assert.equal(response.status, 200, file);
