@@ -5,6 +5,7 @@
 
 #include "base/frame.h"
 #include "base/gl.h"
+#include "core/startup.h"
 #include "support/gl_context.h"
 #include "support/mesh_fixture.h"
 
@@ -18,6 +19,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <set>
@@ -337,66 +339,176 @@ TEST_F(VolumesScene, LoadReportsTheObjectClosedAndAFrameRestoresTheState)
     EXPECT_FALSE(testgl::isEnabled(GL_TEXTURE_GEN_S));
 }
 
-// An offscreen 1024 x 768 frame: the title's texels are made white, then
-// black, and the pixels that differ between the two frames are the quad.
-TEST_F(VolumesScene, TitleQuadTopEdgeIsAt356PixelsIn768)
+// A framebuffer of its own with colour and depth, bound, with the viewport
+// and the window size set to it, as a window of that size would have them.
+class OffscreenWindow {
+public:
+    OffscreenWindow(int width, int height) : width_(width), height_(height)
+    {
+        glGenFramebuffersEXT(1, &fbo_);
+        glGenRenderbuffersEXT(1, &colour_);
+        glGenRenderbuffersEXT(1, &depth_);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo_);
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, colour_);
+        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, width, height);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, colour_);
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, depth_);
+        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, width, height);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depth_);
+        complete_ = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+        glViewport(0, 0, width, height);
+        screenWidth = float(width);
+        screenHeight = float(height);
+    }
+    ~OffscreenWindow()
+    {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glDeleteFramebuffersEXT(1, &fbo_);
+        glDeleteRenderbuffersEXT(1, &colour_);
+        glDeleteRenderbuffersEXT(1, &depth_);
+    }
+    bool complete() const { return complete_; }
+    // RGBA, rows bottom-up.
+    std::vector<unsigned char> pixels() const
+    {
+        std::vector<unsigned char> rgba(size_t(width_) * height_ * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    }
+
+private:
+    int width_, height_;
+    GLuint fbo_ = 0, colour_ = 0, depth_ = 0;
+    bool complete_ = false;
+};
+
+// Rows counted from the top, columns from the left; empty while bottom < top.
+struct Box {
+    int top = 1 << 30, bottom = -1, left = 1 << 30, right = -1;
+    void add(int row, int column)
+    {
+        top = std::min(top, row), bottom = std::max(bottom, row);
+        left = std::min(left, column), right = std::max(right, column);
+    }
+    int height() const { return bottom - top + 1; }
+    int width() const { return right - left + 1; }
+};
+
+// The window's pixels that differ between a frame with the title's texels
+// set to `texels` and one with them black: where the title quad shows
+// those texels.
+Box titleOnScreen(int width, int height, GLuint title, const std::vector<unsigned char>& texels)
 {
-    // The title is the last texture that loading uploaded, and stays bound.
+    auto frameWith = [&](const std::vector<unsigned char>& t) {
+        glBindTexture(GL_TEXTURE_2D, title);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 512, 256, GL_RGBA, GL_UNSIGNED_BYTE, t.data());
+        timer_current = 8000;
+        timer_float = 8.0f;
+        volumes_render();
+        glFinish();
+    };
+    OffscreenWindow window(width, height);
+    EXPECT_TRUE(window.complete());
+    frameWith(texels);
+    const std::vector<unsigned char> shown = window.pixels();
+    frameWith(std::vector<unsigned char>(texels.size(), 0));
+    const std::vector<unsigned char> black = window.pixels();
+    Box box;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            const size_t i = (size_t(y) * width + x) * 4;
+            if (!std::equal(&shown[i], &shown[i] + 3, &black[i])) box.add(height - 1 - y, x);
+        }
+    return box;
+}
+
+// The title is the last texture that loading uploaded, and stays bound.
+GLuint titleTexture()
+{
     const GLint title = testgl::getInt(GL_TEXTURE_BINDING_2D);
     GLint w = 0, h = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-    ASSERT_EQ(w, 512);
-    ASSERT_EQ(h, 256);
+    EXPECT_EQ(w, 512);
+    EXPECT_EQ(h, 256);
+    return GLuint(title);
+}
 
-    const int width = 1024, height = 768;
-    GLuint fbo, colour, depth;
-    glGenFramebuffersEXT(1, &fbo);
-    glGenRenderbuffersEXT(1, &colour);
-    glGenRenderbuffersEXT(1, &depth);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo);
-    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, colour);
-    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, width, height);
-    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, colour);
-    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, depth);
-    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, width, height);
-    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depth);
-    ASSERT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), GLenum(GL_FRAMEBUFFER_COMPLETE_EXT));
-    glViewport(0, 0, width, height);
-    screenWidth = width;
-    screenHeight = height;
+// An offscreen 1024 x 768 frame: the title's texels are made white, then
+// black, and the pixels that differ between the two frames are the quad.
+TEST_F(VolumesScene, TitleQuadTopEdgeIsAt356PixelsIn768)
+{
+    const GLuint title = titleTexture();
+    const Box quad = titleOnScreen(1024, 768, title, std::vector<unsigned char>(512 * 256 * 4, 255));
+    EXPECT_EQ(quad.top, 356);
+    EXPECT_EQ(quad.bottom, 356 + 255);
+    EXPECT_EQ(quad.left, 0);
+    EXPECT_EQ(quad.right, 511);
+}
 
-    auto frameWithTitle = [&](unsigned char level) {
-        std::vector<unsigned char> texels(512 * 256 * 4, level);
-        glBindTexture(GL_TEXTURE_2D, title);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 512, 256, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-        frameAt(8000);
-        std::vector<unsigned char> pixels(width * height * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
-    };
-    const std::vector<unsigned char> white = frameWithTitle(255), black = frameWithTitle(0);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    glDeleteFramebuffersEXT(1, &fbo);
-    glDeleteRenderbuffersEXT(1, &colour);
-    glDeleteRenderbuffersEXT(1, &depth);
-
-    int top = height, bottom = -1, left = width, right = -1;  // rows from the top
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) {
-            size_t i = (size_t(y) * width + x) * 4;
-            if (std::equal(&white[i], &white[i] + 3, &black[i])) continue;
-            int row = height - 1 - y;
-            top = std::min(top, row);
-            bottom = std::max(bottom, row);
-            left = std::min(left, x);
-            right = std::max(right, x);
+// Where a title texel is at least `level` in some channel: its box in the
+// bitmap, rows from the first (which the title shows at the top), and
+// texels that are white there and black elsewhere.
+struct TitleMask {
+    Box box;
+    std::vector<unsigned char> texels;
+};
+TitleMask titleMask(const std::vector<unsigned char>& title, unsigned char level)
+{
+    TitleMask mask{{}, std::vector<unsigned char>(title.size(), 0)};
+    for (int row = 0; row < 256; row++)
+        for (int column = 0; column < 512; column++) {
+            const size_t i = (size_t(row) * 512 + column) * 4;
+            if (std::max({title[i], title[i + 1], title[i + 2]}) < level) continue;
+            mask.box.add(row, column);
+            std::fill_n(&mask.texels[i], 4, 255);
         }
-    EXPECT_EQ(top, 356);
-    EXPECT_EQ(bottom, 356 + 255);
-    EXPECT_EQ(left, 0);
-    EXPECT_EQ(right, 511);
+    return mask;
+}
+
+// The title's lettering (its texels at half brightness or more in some
+// channel) in every window the program opens and every video it exports:
+// at least 64 pixels from the left edge, inside the margin that overscan
+// and projectors cut, and whole, its last row on screen with its glow (the
+// texels of 3 levels or more). The sizes come from the program's own
+// options, and the exports' 720p and 1080p presets.
+TEST_F(VolumesScene, TitleStaysWholeAndItsLetteringClearOfTheLeftEdgeInEveryWindow)
+{
+    const GLuint title = titleTexture();
+    std::vector<unsigned char> texels(512 * 256 * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    const TitleMask lettering = titleMask(texels, 128), glow = titleMask(texels, 3);
+    ASSERT_GT(lettering.box.height(), 40) << "the title holds no lettering";
+
+    std::vector<std::pair<int, int>> sizes;
+    for (const char* option : {"-lores", "-medres", "-hires", "-wide"}) {
+        char name[] = "vorne";
+        char* argv[] = {name, const_cast<char*>(option)};
+        bool fullScreen = true;
+        readOptions(2, argv, fullScreen);
+        sizes.push_back({int(defaultWidth), int(defaultHeight)});
+    }
+    sizes.push_back({1280, 720});
+    sizes.push_back({1920, 1080});
+
+    std::printf("window     lettering: left margin, bottom margin; glow: bottom margin (pixels)\n");
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const Box letters = titleOnScreen(width, height, title, lettering.texels);
+        const Box light = titleOnScreen(width, height, title, glow.texels);
+        std::printf("%4dx%-4d  %11d %14d %20d\n", width, height, letters.left, height - 1 - letters.bottom,
+                    height - 1 - light.bottom);
+        EXPECT_GE(letters.left, 64);
+        EXPECT_EQ(letters.width(), lettering.box.width());
+        // A placement between pixel rows spreads the edge rows over one more.
+        for (const auto& [shown, inBitmap] : {std::pair{letters, lettering.box}, std::pair{light, glow.box}}) {
+            EXPECT_GE(shown.height(), inBitmap.height()) << "the title is cut";
+            EXPECT_LE(shown.height(), inBitmap.height() + 1);
+            EXPECT_LT(shown.bottom, height - 1) << "the title reaches the bottom edge";
+        }
+    }
 }
 
 // Bytes the allocator holds for the program: the sanitizer's count in the

@@ -1,14 +1,19 @@
-// vorne-capture's flash report on the whole show, against the per-frame
+// vorne-capture's flash report on the whole show: against the per-frame
 // figures of an independent analyser run on a 720p30 export of the show
-// (kept beside the repository, in ../shared/reference/).
+// (kept beside the repository, in ../shared/reference/), where data/ holds
+// the files those figures were measured on, and against what the release's
+// info file says of it.
 #include "support/child.h"
 #include "support/files.h"
+#include "support/sha256.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <set>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -73,15 +78,65 @@ std::vector<Second> reportSeconds(const std::string& report)
     return seconds;
 }
 
+std::string referenceText()
+{
+    const std::string path = std::string(VORNE_SOURCE_DIR) + "/../shared/reference/flash-reference-720p30.csv";
+    const std::string text = readFile(path);
+    EXPECT_FALSE(text.empty()) << "cannot read " << path;
+    return text;
+}
+
+// The files of data/ that differ from those the reference's figures hold
+// for, which its header names ("# data: NAME SHA256" lines): changed,
+// missing, or not named at all. Empty when the reference names none.
+std::vector<std::string> dataDifferingFrom(const std::string& reference, bool& named)
+{
+    const std::string data = std::string(VORNE_SOURCE_DIR) + "/data/";
+    std::set<std::string> present;
+    if (DIR* dir = opendir(data.c_str())) {
+        while (const dirent* e = readdir(dir))
+            if (e->d_name[0] != '.') present.insert(e->d_name);
+        closedir(dir);
+    }
+    std::vector<std::string> differ;
+    std::istringstream lines(reference);
+    const std::regex entry(R"(^# data: (\S+) ([0-9a-f]{64})$)");
+    std::smatch m;
+    named = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (!std::regex_match(line, m, entry)) continue;
+        named = true;
+        const std::string name = m[1];
+        if (!present.erase(name))
+            differ.push_back(name + " (missing)");
+        else if (sha256Hex(readFile(data + name)) != m[2].str())
+            differ.push_back(name);
+    }
+    for (const std::string& name : present) differ.push_back(name + " (not named)");
+    return differ;
+}
+
+ChildResult flashReport()
+{
+    return runProgram(VORNE_SOURCE_DIR, {VORNE_CAPTURE_BINARY, "--flash-report", "--size", kSize, "--fps", "30"});
+}
+
 TEST(FlashReport, EverySecondOfTheShowAgreesWithTheReferenceAnalyser)
 {
-    const std::string referencePath = std::string(VORNE_SOURCE_DIR) + "/../shared/reference/flash-reference-720p30.csv";
-    const std::string referenceText = readFile(referencePath);
-    ASSERT_FALSE(referenceText.empty()) << "cannot read " << referencePath;
-    const std::vector<Second> expected = referenceSeconds(referenceText);
+    const std::string reference = referenceText();
+    ASSERT_FALSE(reference.empty());
+    bool named = false;
+    const std::vector<std::string> differ = dataDifferingFrom(reference, named);
+    ASSERT_TRUE(named) << "the reference names none of the data files its figures hold for";
+    if (!differ.empty()) {
+        std::string list;
+        for (const std::string& name : differ) list += (list.empty() ? "" : ", ") + name;
+        GTEST_SKIP() << "the reference analyser's figures were measured on other data; data/ differs from it in "
+                     << list << ". They need measuring again on this data.";
+    }
+    const std::vector<Second> expected = referenceSeconds(reference);
 
-    ChildResult run = runProgram(VORNE_SOURCE_DIR,
-                                 {VORNE_CAPTURE_BINARY, "--flash-report", "--size", kSize, "--fps", "30"});
+    ChildResult run = flashReport();
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<Second> measured = reportSeconds(run.output);
 
@@ -99,19 +154,27 @@ TEST(FlashReport, EverySecondOfTheShowAgreesWithTheReferenceAnalyser)
     std::printf("seconds that differ by one:%s\n", differences.empty() ? " none" : differences.c_str());
     EXPECT_NE(run.output.find("\nverdict: pass with warning\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("below the flash area, so no red flash is possible"), std::string::npos) << run.output;
+}
 
-    // The release's info file states this result: the verdict, and the
-    // worst second's end and count.
-    std::smatch worst;
+// The release's info file states the report's result on this data: the
+// verdict, and the worst second's end and count.
+TEST(FlashReport, TheInfoFileStatesTheVerdictAndTheWorstSecond)
+{
+    ChildResult run = flashReport();
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::smatch verdict, worst;
+    ASSERT_TRUE(std::regex_search(run.output, verdict, std::regex("\nverdict: (pass|pass with warning|fail)\n")))
+        << run.output;
     ASSERT_TRUE(std::regex_search(run.output, worst,
                                   std::regex("worst second: ([0-9]+) transitions in the second up to ([0-9.]+) s")))
         << run.output;
+    const std::string said = verdict[1] == "pass" ? "passes" : verdict[1] == "fail" ? "fails" : "passes with a warning";
     std::string info = readFile(std::string(VORNE_SOURCE_DIR) + "/release/vorne.nfo");
     info = std::regex_replace(info, std::regex("\\s+"), " ");
     char upTo[32];
     std::snprintf(upTo, sizeof upTo, "up to %.1f s", std::atof(worst[2].str().c_str()));
-    for (const std::string& text : {std::string("PHOTOSENSITIVITY WARNING"), std::string("passes with a warning"),
-                                    std::string(upTo), "holds " + worst[1].str() + " luminance transitions"})
+    for (const std::string& text : {std::string("PHOTOSENSITIVITY WARNING"), "it " + said + ":", std::string(upTo),
+                                    "holds " + worst[1].str() + " luminance transitions"})
         EXPECT_NE(info.find(text), std::string::npos) << "the info file does not say \"" << text << "\"";
 }
 

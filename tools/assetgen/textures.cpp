@@ -1,203 +1,24 @@
 #include "textures.h"
 
 #include "noise.h"
+#include "sphere_maps.h"
 
+#include <algorithm>
 #include <cmath>
-#include <functional>
+#include <vector>
 
 namespace assetgen {
-namespace {
 
-// Stores an opaque pixel.
-void setOpaque(Image& img, int x, int y, Colour c)
+void setPixel(Image& img, int x, int y, Colour c, float alpha)
 {
     float* p = img.at(x, y);
     p[0] = c.r;
     p[1] = c.g;
     p[2] = c.b;
-    p[3] = 1.0f;
+    p[3] = alpha;
 }
 
-
-struct Dir {
-    double x, y, z;
-};
-
-double dot(Dir a, Dir b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-Dir normalised(double x, double y, double z)
-{
-    const double l = std::sqrt(x * x + y * y + z * z);
-    return {x / l, y / l, z / l};
-}
-
-// A highlight around direction `l`: a sharp core plus a wide soft halo.
-float spot(Dir d, Dir l, double coreSharpness, double haloSharpness, float halo)
-{
-    const double c = dot(d, l);
-    if (c <= 0.0) return 0.0f;
-    return float(std::pow(c, coreSharpness) + halo * std::pow(c, haloSharpness));
-}
-
-// Elevation above the horizon and azimuth around the up axis, in radians;
-// azimuth 0 looks along +z (behind the viewer of a sphere map).
-double elevation(Dir d) { return std::asin(std::fmax(-1.0, std::fmin(1.0, d.y))); }
-double azimuth(Dir d) { return std::atan2(d.x, d.z); }
-
-// A soft-edged rectangular light panel in azimuth/elevation.
-float panel(Dir d, double az0, double az1, double el0, double el1, double soft)
-{
-    const double az = azimuth(d), el = elevation(d);
-    return smoothstep(float(az0 - soft), float(az0 + soft), float(az))
-        * (1.0f - smoothstep(float(az1 - soft), float(az1 + soft), float(az)))
-        * smoothstep(float(el0 - soft), float(el0 + soft), float(el))
-        * (1.0f - smoothstep(float(el1 - soft), float(el1 + soft), float(el)));
-}
-
-using Environment = std::function<Colour(Dir)>;
-
-// The environment as a mirrored ball sees it, for OpenGL's sphere mapping:
-// texel (s, t) shows the direction reflected by the ball normal
-// (2s - 1, 2t - 1, nz). Row 0 is t = 0, the bottom of the ball. Outside the
-// disc the rim colour carries on, multiplied by `outsideFade`(radius).
-Image sphereMap(int size, const Environment& env, const std::function<float(double)>& outsideFade)
-{
-    const int ss = 4;  // samples per pixel side
-    Image img(size, size, false);
-    for (int py = 0; py < size; ++py) {
-        for (int px = 0; px < size; ++px) {
-            Colour sum;
-            for (int sy = 0; sy < ss; ++sy) {
-                for (int sx = 0; sx < ss; ++sx) {
-                    double x = (px + (sx + 0.5) / ss) / size * 2.0 - 1.0;
-                    double y = (py + (sy + 0.5) / ss) / size * 2.0 - 1.0;
-                    const double r = std::sqrt(x * x + y * y);
-                    float weight = 1.0f;
-                    if (r > 0.995) {
-                        weight = outsideFade(r);
-                        x *= 0.995 / r;
-                        y *= 0.995 / r;
-                    }
-                    const double nz = std::sqrt(std::fmax(0.0, 1.0 - x * x - y * y));
-                    const Dir d = normalised(2.0 * nz * x, 2.0 * nz * y, 2.0 * nz * nz - 1.0);
-                    sum = sum + env(d) * weight;
-                }
-            }
-            sum = sum * (1.0f / (ss * ss));
-            setOpaque(img, px, py, sum);
-        }
-    }
-    return img;
-}
-
-// Chrome studio: a deep blue sky over a dark floor with a reflective grid,
-// a bright horizon line, three soft-box lights and a small hard sun.
-Colour studio(Dir d)
-{
-    const double el = elevation(d);
-    const float up = float(std::fmax(0.0, el) / (kPi / 2));
-    const float down = float(std::fmax(0.0, -el) / (kPi / 2));
-    Colour sky = mix({0.82f, 0.86f, 0.94f}, {0.07f, 0.12f, 0.32f}, std::pow(up, 0.45f));
-    if (d.y > 0.0) {
-        // Thin high cloud, so that the sky of the chrome is not a flat gradient.
-        const double k = 1.0 / (d.y + 0.2);
-        const float n = fbm(float(d.x * k * 2.0 + 4.0), float(d.z * k * 0.8 + 9.0), 5, 23u);
-        sky = sky + Colour{0.5f, 0.55f, 0.65f} * (0.35f * smoothstep(0.45f, 0.8f, n) * (1.0f - up));
-    }
-    Colour floor = mix({0.30f, 0.26f, 0.24f}, {0.015f, 0.015f, 0.02f}, std::pow(down, 0.35f));
-    if (d.y < -0.02) {
-        // Floor tiles seen in perspective: faint lines that swim on a moving surface.
-        const double fx = d.x / -d.y * 2.0, fz = d.z / -d.y * 2.0;
-        const double gx = std::fabs(fx - std::floor(fx) - 0.5), gz = std::fabs(fz - std::floor(fz) - 0.5);
-        const float line = smoothstep(0.44f, 0.49f, float(std::fmax(gx, gz)));
-        floor = floor + Colour{0.16f, 0.15f, 0.14f} * (line * float(std::fmin(1.0, -d.y * 4.0)));
-    }
-    const float h = smoothstep(-0.012f, 0.012f, float(el));
-    Colour c = mix(floor, sky, h);
-    c = c + Colour{1.0f, 0.97f, 0.92f} * (0.7f * float(std::exp(-(el / 0.025) * (el / 0.025))));
-    c = c + Colour{0.95f, 0.97f, 1.0f} * (1.4f * panel(d, -0.9, 0.9, 0.95, 1.25, 0.03));
-    c = c + Colour{1.0f, 0.82f, 0.62f} * (1.3f * panel(d, -2.15, -1.75, 0.06, 0.9, 0.04));
-    c = c + Colour{0.7f, 0.85f, 1.0f} * (1.2f * panel(d, 1.15, 1.45, 0.12, 0.7, 0.04));
-    const Dir sun = normalised(-0.35, 0.55, 0.75);
-    c = c + Colour{1.0f, 0.96f, 0.88f} * (2.5f * spot(d, sun, 3000.0, 60.0, 0.15f));
-    return c;
-}
-
-// Sunset over a dark sea: hot horizon, magenta and indigo sky with streaky
-// clouds, a warm key light behind the viewer and a cyan rim light ahead.
-Colour sunset(Dir d)
-{
-    const double el = elevation(d);
-    const float up = float(std::fmax(0.0, el) / (kPi / 2));
-    Colour sky = up < 0.25f ? mix({1.0f, 0.52f, 0.16f}, {0.66f, 0.17f, 0.45f}, up / 0.25f)
-                            : mix({0.66f, 0.17f, 0.45f}, {0.05f, 0.03f, 0.20f}, std::pow((up - 0.25f) / 0.75f, 0.7f));
-    if (d.y > 0.0) {
-        const double k = 1.0 / (d.y + 0.12);
-        const float n = fbm(float(d.x * k * 1.2 + 11.0), float(d.z * k * 5.0 + 7.0), 5, 17u);
-        const float cloud = smoothstep(0.48f, 0.72f, n) * float(std::fmin(1.0, d.y * 6.0 + 0.3));
-        sky = mix(sky, mix(Colour{1.0f, 0.62f, 0.42f}, Colour{0.45f, 0.12f, 0.35f}, up), cloud * 0.8f);
-    }
-    const float down = float(std::fmax(0.0, -el) / (kPi / 2));
-    Colour sea = mix({0.16f, 0.06f, 0.16f}, {0.01f, 0.01f, 0.05f}, std::pow(down, 0.4f));
-    if (d.y < 0.0) {
-        const double k = 1.0 / (-d.y + 0.05);
-        const float n = fbm(float(d.x * k * 3.0), float(d.z * k * 12.0), 4, 29u);
-        sea = sea + Colour{0.9f, 0.45f, 0.2f} * (smoothstep(0.62f, 0.8f, n) * 0.5f * (1.0f - down));
-    }
-    Colour c = mix(sea, sky, smoothstep(-0.01f, 0.01f, float(el)));
-    c = c + Colour{1.0f, 0.7f, 0.35f} * (0.6f * float(std::exp(-(el / 0.05) * (el / 0.05))));
-    const Dir key = normalised(-0.45, 0.5, 0.75);
-    c = c + Colour{1.0f, 0.93f, 0.75f} * (2.2f * spot(d, key, 900.0, 25.0, 0.2f));
-    const Dir rim = normalised(0.55, -0.15, -0.82);
-    c = c + Colour{0.25f, 0.8f, 1.0f} * (0.9f * spot(d, rim, 40.0, 6.0, 0.25f));
-    return c;
-}
-
-// Bright day over the sea: azure sky with white clouds, a high sun behind
-// the viewer (seen near the middle of the disc, where the water looks) and
-// a glittering blue-green sea.
-Colour seaSky(Dir d)
-{
-    const double el = elevation(d);
-    const float up = float(std::fmax(0.0, el) / (kPi / 2));
-    Colour sky = mix({0.5f, 0.7f, 0.9f}, {0.03f, 0.16f, 0.5f}, std::pow(up, 0.5f));
-    if (d.y > 0.0) {
-        const double k = 1.0 / (d.y + 0.1);
-        const float n = fbm(float(d.x * k * 1.6 + 3.0), float(d.z * k * 1.6 + 5.0), 6, 41u);
-        const float cloud = smoothstep(0.5f, 0.68f, n) * float(std::fmin(1.0, d.y * 5.0 + 0.2));
-        const float shade = smoothstep(0.5f, 0.8f, n);
-        sky = mix(sky, mix(Colour{0.92f, 0.94f, 0.97f}, Colour{0.42f, 0.5f, 0.64f}, shade), cloud);
-    }
-    const float down = float(std::fmax(0.0, -el) / (kPi / 2));
-    Colour sea = mix({0.1f, 0.42f, 0.52f}, {0.0f, 0.05f, 0.13f}, std::pow(down, 0.5f));
-    if (d.y < 0.0) {
-        const double k = 1.0 / (-d.y + 0.04);
-        const float n = fbm(float(d.x * k * 4.0), float(d.z * k * 9.0), 4, 53u);
-        sea = sea + Colour{0.6f, 0.9f, 1.0f} * (smoothstep(0.6f, 0.85f, n) * 0.45f * (1.0f - down));
-    }
-    Colour c = mix(sea, sky, smoothstep(-0.008f, 0.008f, float(el)));
-    c = c + Colour{0.85f, 0.95f, 1.0f} * (0.3f * float(std::exp(-(el / 0.03) * (el / 0.03))));
-    const Dir sun = normalised(0.18, 0.30, 0.94);
-    c = c + Colour{1.0f, 0.95f, 0.8f} * (3.0f * spot(d, sun, 2500.0, 120.0, 0.25f));
-    c = c + Colour{1.0f, 0.85f, 0.6f} * (0.15f * spot(d, sun, 6.0, 6.0, 0.0f));
-    return c;
-}
-
-Image makeEnvmap()
-{
-    return sphereMap(256, studio, [](double) { return 1.0f; });
-}
-
-Image makeSphere()
-{
-    return sphereMap(256, sunset, [](double) { return 1.0f; });
-}
-
-Image makeWaterEnv()
-{
-    // Seen flat on the planes as well, so the disc ends in a short soft fade.
-    return sphereMap(512, seaSky, [](double r) { return 1.0f - smoothstep(1.0f, 1.1f, float(r)); });
-}
+namespace {
 
 // Soft light shaft: u across (columns), v along (rows, 0 at the object).
 // Brightest at the object, gone by v = 0.97, soft at both sides, with faint
@@ -334,7 +155,11 @@ float distanceToSegments(const std::vector<Segment>& segs, float px, float py)
 // The title, drawn additively over the opening scene: "VORNE" in thick
 // strokes with a chrome gradient and a blue glow, "by DRUMVEX" below.
 // The demo puts the first row at the top of the screen, so row 0 here is
-// the top of the lettering.
+// the top of the lettering. It draws the picture at the window's left edge,
+// 512 x 256 pixels from a third of the window's height plus 100 down: in the
+// lowest window, 480 high, rows 0 to 219 show. So the lettering begins 72
+// pixels from the left edge, inside the margin that overscan and projectors
+// cut, and it and its glow end above row 200.
 Image makeTitle()
 {
     const int w = 512, h = 256;
@@ -342,19 +167,21 @@ Image makeTitle()
     // The title is drawn with texture row 0 at the top of the screen, so
     // its rows are stored top first.
     img.topFirst = true;
-    const float bigH = 96, bigGap = 26, smallH = 24, smallGap = 9;
-    const float bigTop = 54, smallTop = 178;
-    const std::vector<Segment> big =
-        layout("VORNE", (w - textWidth("VORNE", bigH, bigGap)) / 2, bigTop, bigH, bigGap);
+    const float inkLeft = 72;      // first column of lettering
+    const float bigRim = 8.5f;     // the big strokes' ink reaches this far from their lines
+    const float bigH = 82, bigGap = 18, smallH = 24, smallGap = 9;
+    const float bigTop = 44, smallTop = bigTop + bigH + 26;
+    const float bigLeft = inkLeft + bigRim, bigCentre = bigLeft + textWidth("VORNE", bigH, bigGap) / 2;
+    const std::vector<Segment> big = layout("VORNE", bigLeft, bigTop, bigH, bigGap);
     const std::vector<Segment> small =
-        layout("by DRUMVEX", (w - textWidth("by DRUMVEX", smallH, smallGap)) / 2, smallTop, smallH, smallGap);
+        layout("by DRUMVEX", bigCentre - textWidth("by DRUMVEX", smallH, smallGap) / 2, smallTop, smallH, smallGap);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const float px = x + 0.5f, py = y + 0.5f;
             const float db = distanceToSegments(big, px, py);
             const float ds = distanceToSegments(small, px, py);
             const float coverBig = clamp01(6.5f - db + 0.5f);
-            const float rimBig = clamp01(8.0f - db + 0.5f) - coverBig;
+            const float rimBig = clamp01(bigRim - db) - coverBig;
             const float coverSmall = clamp01(1.6f - ds + 0.5f);
             // Chrome: pale sky at the top of the letters, a dark band, warm below.
             const float t = (py - bigTop) / bigH;
@@ -366,7 +193,7 @@ Image makeTitle()
             c = c + Colour{0.2f, 0.45f, 1.0f} * (0.35f * float(std::exp(-ds / 4.0f)) * (1.0f - coverSmall));
             // Keep the border black: the texture repeats and is filtered.
             const float edge = smoothstep(0.0f, 6.0f, float(std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y))));
-            setOpaque(img, x, y, c * edge);
+            setPixel(img, x, y, c * edge);
         }
     }
     return img;
@@ -410,7 +237,7 @@ Image makeDarkWall()
             const float pulse = smoothstep(0.3f, 0.7f, fbm(x / 64.0f, float(seam) * 3.0f, 3, 83u, size / 64, 0));
             const float light = (float(std::exp(-seamY * seamY / 1.5f)) + 0.25f * float(std::exp(-seamY / 5.0f))) * pulse;
             c = c + Colour{0.1f, 0.55f, 0.8f} * (0.7f * light);
-            setOpaque(img, x, y, c);
+            setPixel(img, x, y, c);
         }
     }
     return img;
@@ -439,7 +266,7 @@ Image makeBlobSkin()
             c = c * (0.8f + 0.2f * smoothstep(0.05f, 0.4f, pores));
             c = c * (0.85f + 0.6f * slope);
             c = c + Colour{1.0f, 0.9f, 0.65f} * (0.5f * std::pow(clamp01(slope * 1.6f), 3.0f));
-            setOpaque(img, x, y, c);
+            setPixel(img, x, y, c);
         }
     }
     return img;
@@ -447,7 +274,11 @@ Image makeBlobSkin()
 
 // Glowing ribbon: u across (columns), v along (rows). A white-hot core in
 // the middle of u inside a blue glow, dark at both edges and both ends,
-// with slow brightness pulses along the length.
+// broken along its length into bright stretches with dark gaps between.
+// The stripes add up: two hundred of them over each other, and in the
+// blurred frames up to three times more through the zoom blur's layers, so
+// most of the ribbon is dark and its light sits in thin cores and short
+// stretches that keep their shape in the sum.
 Image makeRibbon()
 {
     const int w = 128, h = 256;
@@ -455,17 +286,17 @@ Image makeRibbon()
     for (int y = 0; y < h; ++y) {
         const float v = (y + 0.5f) / h;
         const float ends = std::pow(clamp01(float(std::sin(kPi * v)) * 1.05f - 0.05f), 0.6f);
-        const float pulse = 0.65f + 0.35f * fbm(v * 8.0f, 0.5f, 3, 107u, 8, 0);
+        const float pulse = 0.08f + 0.92f * smoothstep(0.4f, 0.7f, fbm(v * 8.0f, 0.5f, 3, 107u, 8, 0));
         const float wobble = 0.04f * (fbm(v * 5.0f, 3.5f, 2, 109u, 5, 0) - 0.5f);
         for (int x = 0; x < w; ++x) {
             const float u = (x + 0.5f) / w;
             const float du = u - 0.5f - wobble;
             const float core = float(std::exp(-du * du / (2 * 0.035f * 0.035f)));
-            const float glow = float(std::exp(-du * du / (2 * 0.16f * 0.16f)));
+            const float glow = float(std::exp(-du * du / (2 * 0.14f * 0.14f)));
             const float side = std::pow(clamp01(float(std::sin(kPi * u)) * 1.05f - 0.05f), 0.8f);
-            Colour c = Colour{0.85f, 0.95f, 1.0f} * core + Colour{0.08f, 0.35f, 0.95f} * (0.75f * glow);
+            Colour c = Colour{0.85f, 0.95f, 1.0f} * core + Colour{0.08f, 0.35f, 0.95f} * (0.7f * glow);
             c = c * (side * ends * pulse);
-            setOpaque(img, x, y, c);
+            setPixel(img, x, y, c);
         }
     }
     return img;
