@@ -2,7 +2,9 @@
 # Sets everything up, builds in Release and plays the show.
 # Options are passed through to the demo (for example -win, -nosound, -hires).
 # Without a display, the show is exported to a video file under a virtual
-# X server instead, at a size and rate that take a few minutes on two cores.
+# X server instead, at the 720p30 preset (1280x720, 30 fps: the title
+# whole, and the smallest size party rules take), in under two minutes on
+# two cores.
 #   scripts/run.sh [-win] [-nosound] [-lores|-medres|-hires|-wide] [-debug]
 source "$(dirname "$0")/lib/usage.sh" "$@"
 set -Eeuo pipefail
@@ -25,8 +27,8 @@ if has_display; then
 fi
 
 video=out/vorne.mp4
-echo "No display found: exporting the show with its music to $video instead (640x360, 30 fps)."
+echo "No display found: exporting the show with its music to $video instead (1280x720, 30 fps)."
 mkdir -p out
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
-  build/release/vorne-capture --video "$video" --size 640x360 --fps 30
+  build/release/vorne-capture --video "$video" --preset 720p30
 echo "The show is in $(pwd)/$video"

@@ -3,13 +3,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 static char error_msg[1024];
 
 void initialize()
 {
-    std::strcpy(error_msg, "VORNE by DRUMVEX.\n");
+    std::snprintf(error_msg, sizeof error_msg, "%s by %s.\n", showName, groupName);
 }
 
 void shutdown()

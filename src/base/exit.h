@@ -2,7 +2,12 @@
 // one error channel of the whole system.
 #pragma once
 
-// Puts the title line into the exit message.
+// The show's name and the group that made it, as the title line says them
+// and a video's tags name them.
+constexpr const char* showName = "VORNE";
+constexpr const char* groupName = "DRUMVEX";
+
+// Puts the title line, "VORNE by DRUMVEX.", into the exit message.
 void initialize();
 // Exit handler: prints the exit message and one newline on standard output.
 void shutdown();

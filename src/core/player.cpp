@@ -129,9 +129,9 @@ long frameDueAt(double seconds, int fps)
     return static_cast<long>(std::floor(seconds * fps + frameSlack));
 }
 
-std::vector<ChapterStart> chapterStarts(int fps)
+std::vector<long> entryFrames(int fps)
 {
-    std::vector<ChapterStart> starts;
+    std::vector<long> frames;
     long originSeconds, originMicroseconds;
     frameReading(0, fps, originSeconds, originMicroseconds);
     int index = 0;
@@ -141,9 +141,18 @@ std::vector<ChapterStart> chapterStarts(int fps)
         // The frame clock's own arithmetic: whole milliseconds, then a float.
         const float time = millisecondsBetween(originSeconds, originMicroseconds, seconds, microseconds) / 1000.0f;
         if (!entryDue(index, time)) continue;
-        const Event& entry = eventList[index++];
-        if (entry.chapter) starts.push_back({frame, entry.chapter});
+        frames.push_back(frame);
+        index++;
     }
+    return frames;
+}
+
+std::vector<ChapterStart> chapterStarts(int fps)
+{
+    std::vector<ChapterStart> starts;
+    const std::vector<long> frames = entryFrames(fps);
+    for (int index = 0; index < eventCount; index++)
+        if (eventList[index].chapter) starts.push_back({frames[index], eventList[index].chapter});
     return starts;
 }
 

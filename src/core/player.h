@@ -24,6 +24,11 @@ long frameAt(double seconds, int fps);
 // played that long. The same slack as frameAt.
 long frameDueAt(double seconds, int fps);
 
+// The frame on which each entry of the table is taken on a step of `fps`
+// frames a second, one per entry in the table's order: at most one entry a
+// frame, as the frame loop takes them.
+std::vector<long> entryFrames(int fps);
+
 // Where each chapter of the show begins on a step of `fps` frames a second:
 // the frame on which its entry is taken, one frame after a fade trigger of
 // the same time, and so the first frame that shows its picture. In the

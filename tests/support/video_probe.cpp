@@ -2,8 +2,24 @@
 
 #include "support/child.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
+
+namespace {
+
+// ffprobe's "key=value" lines.
+std::map<std::string, std::string> entries(const std::string& text)
+{
+    std::map<std::string, std::string> values;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (size_t eq = line.find('='); eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    return values;
+}
+
+}  // namespace
 
 std::string shellQuoted(const std::string& text)
 {
@@ -14,15 +30,10 @@ std::string shellQuoted(const std::string& text)
 
 std::map<std::string, std::string> probeStream(const std::string& file, const std::string& stream)
 {
-    std::istringstream lines(commandOutput(
+    return entries(commandOutput(
         "ffprobe -v error -select_streams " + stream +
-        " -count_frames -show_entries stream=codec_name,width,height,r_frame_rate,nb_read_frames,"
-        "channels,sample_rate,start_time,duration -of default=noprint_wrappers=1 " + shellQuoted(file)));
-    std::map<std::string, std::string> values;
-    std::string line;
-    while (std::getline(lines, line))
-        if (size_t eq = line.find('='); eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-    return values;
+        " -count_frames -show_entries stream=codec_name,profile,width,height,r_frame_rate,nb_read_frames,"
+        "channels,sample_rate,bit_rate,start_time,duration -of default=noprint_wrappers=1 " + shellQuoted(file)));
 }
 
 std::string videoTag(const std::string& file, const std::string& entry)
@@ -31,6 +42,41 @@ std::string videoTag(const std::string& file, const std::string& entry)
                                       " -of default=noprint_wrappers=1:nokey=1 " + shellQuoted(file));
     while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
     return value.empty() ? "unknown" : value;
+}
+
+std::map<std::string, std::string> formatTags(const std::string& file)
+{
+    std::map<std::string, std::string> tags;
+    for (const auto& [key, value] :
+         entries(commandOutput("ffprobe -v error -show_entries format_tags -of default=noprint_wrappers=1 " +
+                               shellQuoted(file))))
+        if (key.rfind("TAG:", 0) == 0) tags[key.substr(4)] = value;
+    return tags;
+}
+
+VideoTiming videoTiming(const std::string& file)
+{
+    VideoTiming timing;
+    auto stream = entries(commandOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                                        "stream=time_base,duration_ts,avg_frame_rate:format=duration "
+                                        "-of default=noprint_wrappers=1 " + shellQuoted(file)));
+    const std::string base = stream["time_base"];
+    if (base.rfind("1/", 0) == 0) timing.ticksPerSecond = std::atoll(base.c_str() + 2);
+    timing.durationTicks = std::atoll(stream["duration_ts"].c_str());
+    timing.fileSeconds = std::atof(stream["duration"].c_str());
+    timing.averageRate = stream["avg_frame_rate"];
+    std::istringstream lines(commandOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                                           "packet=pts,dts,duration,flags -of csv=print_section=0 " +
+                                           shellQuoted(file)));
+    for (std::string line; std::getline(lines, line);) {
+        Packet packet;
+        char flags[16] = "";
+        if (std::sscanf(line.c_str(), "%lld,%lld,%lld,%15s", &packet.pts, &packet.dts, &packet.duration, flags) == 4) {
+            packet.key = flags[0] == 'K';
+            timing.packets.push_back(packet);
+        }
+    }
+    return timing;
 }
 
 std::vector<Chapter> probeChapters(const std::string& file)

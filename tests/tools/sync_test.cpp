@@ -186,6 +186,9 @@ std::vector<Pair> exportAndPair(double from)
                                  {}, true);
     EXPECT_EQ(run.status, 0) << run.output;
     if (run.status != 0) return {};
+    // The sound is resampled from the show's 44.1 kHz into the video's 48:
+    // the cues are measured at the rate a viewer gets.
+    EXPECT_EQ(probe(file, "a:0", "sample_rate"), "48000");
     return pairFlashes(file, from);
 }
 

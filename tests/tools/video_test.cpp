@@ -145,7 +145,7 @@ TEST(VideoExport, ShortExportHasH264AndAacOfTheRightShapeAndTheMusicOfItsRange)
     auto audio = probeStream(file, "a:0");
     EXPECT_EQ(audio["codec_name"], "aac");
     EXPECT_EQ(audio["channels"], "2");
-    EXPECT_EQ(audio["sample_rate"], "44100");
+    EXPECT_EQ(audio["sample_rate"], "48000");
     EXPECT_NEAR(std::atof(audio["duration"].c_str()), 2.0, 0.03);
 
     // The flash armed at 7.0 s is frame 30 of a video that starts at 6.0 s.
@@ -179,6 +179,47 @@ TEST(VideoExport, ShortExportHasH264AndAacOfTheRightShapeAndTheMusicOfItsRange)
     EXPECT_GT(correlation(asDouble(decoded), asDouble(reference), 0), 0.9);
 }
 
+// What video sites ask of an upload: H.264 High profile with a key frame at
+// least every two seconds, AAC-LC stereo at 48 kHz and at least 256
+// kbit/s, the title and the artist; and a date and a comment that names the
+// show and the group. Six seconds (three key frames' spans at 30 fps) of
+// the metaballs, the water and their flashes, at 30 and 60 fps.
+TEST(VideoExport, TheFileIsWhatVideoSitesAskFor)
+{
+    for (int fps : {30, 60}) {
+        SCOPED_TRACE(std::to_string(fps) + " fps");
+        TempDir dir("vorne-video");
+        const std::string file = dir.path() + "/v.mp4";
+        ChildResult run = capture({"--video", file, "--size", "160x100", "--fps", std::to_string(fps), "--from", "38",
+                                   "--to", "44"});
+        ASSERT_EQ(run.status, 0) << run.output;
+        auto video = probeStream(file, "v:0"), audio = probeStream(file, "a:0");
+        EXPECT_EQ(video["profile"], "High");
+        const VideoTiming timing = videoTiming(file);
+        ASSERT_EQ(long(timing.packets.size()), 6L * fps);
+        ASSERT_TRUE(timing.packets.front().key);
+        long last = 0, keys = 0;
+        for (long k = 0; k < long(timing.packets.size()); k++) {
+            if (!timing.packets[k].key) continue;
+            EXPECT_LE(k - last, 2 * fps) << "key frames " << last << " and " << k;
+            last = k, keys++;
+        }
+        EXPECT_LE(long(timing.packets.size()) - last, 2 * fps) << "the last key frame is " << last;
+        EXPECT_GE(keys, 3);
+        EXPECT_EQ(audio["codec_name"], "aac");
+        EXPECT_EQ(audio["profile"], "LC");
+        EXPECT_EQ(audio["channels"], "2");
+        EXPECT_EQ(audio["sample_rate"], "48000");
+        EXPECT_GE(std::atol(audio["bit_rate"].c_str()), 250000);
+        std::map<std::string, std::string> tags = formatTags(file);
+        EXPECT_EQ(tags["title"], "VORNE");
+        EXPECT_EQ(tags["artist"], "DRUMVEX");
+        EXPECT_TRUE(std::regex_match(tags["date"], std::regex("20[0-9]{2}-[01][0-9]-[0-3][0-9]"))) << tags["date"];
+        EXPECT_EQ(tags["comment"], "VORNE by DRUMVEX, a real-time demo, drawn frame by frame at 160x100, " +
+                                       std::to_string(fps) + " fps: 38 to 44 s of the show");
+    }
+}
+
 // Each preset gives its size and rate; a few frames of the show's start.
 TEST(VideoExport, PresetsGiveTheirSizeAndRate)
 {
@@ -204,6 +245,7 @@ TEST(VideoExport, PresetsGiveTheirSizeAndRate)
         EXPECT_EQ(video["height"], c.height);
         EXPECT_EQ(video["r_frame_rate"], c.rate);
         EXPECT_EQ(video["nb_read_frames"], c.frames);
+        EXPECT_EQ(video["profile"], "High");
     }
 }
 
@@ -214,19 +256,22 @@ const std::map<std::string, int> kSubmeOfPreset = {{"ultrafast", 0}, {"superfast
                                                    {"slow", 8},      {"slower", 9},    {"veryslow", 10}};
 
 // The encoder's preset and CRF, the defaults or those given, are the ones
-// x264 wrote into the stream's settings string.
+// x264 wrote into the stream's settings string, with a key frame every two
+// seconds; ultrafast has the 8x8 transform and two B-frames, the other
+// presets their own B-frames.
 TEST(VideoExport, TheEncodersPresetAndCrfReachTheStream)
 {
     struct Case {
         std::vector<std::string> args;
         std::string preset;
         int crf;
+        int bframes;
     };
     const std::vector<Case> cases = {
-        {{}, defaultX264Preset, defaultCrf},
-        {{"--x264-preset", "ultrafast", "--crf", "17"}, "ultrafast", 17},
-        {{"--x264-preset", "slow", "--crf", "30"}, "slow", 30},
-        {{"--crf", "9"}, defaultX264Preset, 9},
+        {{}, defaultX264Preset, defaultCrf, 2},
+        {{"--x264-preset", "ultrafast", "--crf", "17"}, "ultrafast", 17, 2},
+        {{"--x264-preset", "slow", "--crf", "30"}, "slow", 30, 3},
+        {{"--crf", "9"}, defaultX264Preset, 9, 2},
     };
     for (const Case& c : cases) {
         std::string shown = "settings:";
@@ -244,6 +289,10 @@ TEST(VideoExport, TheEncodersPresetAndCrfReachTheStream)
             << "no x264 settings string in the stream";
         EXPECT_EQ(std::stoi(settings[1]), kSubmeOfPreset.at(c.preset)) << "not the preset " << c.preset;
         EXPECT_EQ(std::stod(settings[2]), c.crf);
+        const std::string line = settings[0];
+        EXPECT_NE(line.find(" 8x8dct=1 "), std::string::npos) << line;
+        EXPECT_NE(line.find(" bframes=" + std::to_string(c.bframes) + " "), std::string::npos) << line;
+        EXPECT_NE(line.find(" keyint=40 "), std::string::npos) << line;
     }
 }
 

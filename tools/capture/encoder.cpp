@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -184,6 +185,27 @@ std::vector<std::string> videoInput()
             "-framerate", std::to_string(s.fps), "-i", "pipe:0"};
 }
 
+// x264's settings beyond the preset and CRF. A key frame at least every two
+// seconds, as video sites ask, so that a viewer can seek in the upload.
+// Ultrafast is otherwise taken as it is, with three of its switches back
+// on: the deblocking filter (it costs little and lifts the SSIM), the 8x8
+// transform (which makes the stream High profile) and two B-frames.
+// Measured on forty seconds of the show at 720p30 (white flashes, fades,
+// both blurred scenes, the water, the planes, the tunnel) against ultrafast
+// with deblocking alone and a key frame every 250 frames: the 8x8 transform
+// and the key frames cost nothing and keep the size and the SSIM; two
+// B-frames make the file 14 % smaller at the same CRF (7 % at the same
+// SSIM) for about 3 % more encoder CPU. CABAC would make it 17 % smaller
+// still, but costs 11 to 18 % more encoder CPU, more than an export should
+// grow by. The slower presets have all of these on already.
+std::string x264Parameters()
+{
+    const EncoderSettings& s = encoder.settings;
+    std::string parameters = "deblock=0,0:keyint=" + std::to_string(2 * s.fps);
+    if (s.x264Preset == "ultrafast") parameters += ":8x8dct=1:bframes=2";
+    return parameters;
+}
+
 // How the video is written: the parts' pictures copied as they are, or the
 // frames encoded with the preset and CRF asked for.
 // The default setting is measured on forty seconds of the show at 720p
@@ -194,9 +216,7 @@ std::vector<std::string> videoInput()
 // ultrafast needs at least 1.4 times its CPU, and whole exports timed side
 // by side took 11 % longer or more; ultrafast at CRF 23 writes half the
 // bytes of CRF 17 in the same time, at an SSIM of 0.98 against the
-// rendered frames. The deblocking filter,
-// which ultrafast alone turns off, stays on: it costs little and lifts the
-// SSIM.
+// rendered frames.
 // Colours are converted with the BT.709 matrix into limited range, and the
 // stream says so: players and video sites take HD video as BT.709, and a
 // stream that says what it is is decoded the same way at every size. Exact
@@ -205,46 +225,77 @@ std::vector<std::string> videoOutput()
 {
     const EncoderSettings& s = encoder.settings;
     if (!s.joined.empty()) return {"-c:v", "copy"};
-    return {"-c:v", "libx264", "-preset", s.x264Preset, "-x264-params", "deblock=0,0", "-crf", std::to_string(s.crf),
+    return {"-c:v", "libx264", "-preset", s.x264Preset, "-x264-params", x264Parameters(), "-crf", std::to_string(s.crf),
             "-vf", "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd", "-pix_fmt", "yuv420p",
             "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
 }
 
+// The sound as video sites ask for it: AAC-LC at 48 kHz and 256 kbit/s,
+// resampled from the show's 44.1 kHz by the SoX resampler at its very high
+// quality (28 bits; a tenth of a second of CPU for the whole show), which
+// delays nothing: an impulse lands on its exact sample at 48 kHz. ffmpeg's
+// AAC encoder at 384 kbit/s would spend 2.4 s of CPU more on the show than
+// at 256, 7 % of a 720p30 export's encoder CPU.
+std::vector<std::string> soundOutput()
+{
+    return {"-af", "aresample=resampler=soxr:precision=28", "-ar", std::to_string(videoSoundRate),
+            "-c:a", "aac", "-profile:a", "aac_low", "-b:a", "256k"};
+}
+
 // A part of a split export has no sound nor chapters; the whole has both.
+// The metadata (tags and chapters) comes from its own input only, never
+// from the parts a join copies.
 std::vector<std::string> ffmpegArguments(const std::string& program)
 {
     const EncoderSettings& s = encoder.settings;
     std::vector<std::string> args = {program, "-hide_banner", "-loglevel", "error", "-nostats"};
     const std::vector<std::string> input = videoInput(), output = videoOutput();
     args.insert(args.end(), input.begin(), input.end());
-    if (s.sound) {
-        args.insert(args.end(), {"-f", "f32le", "-ar", std::to_string(soundtrackRate), "-ac", "2", "-i", "pipe:3",
-                                 "-f", "ffmetadata", "-i", "pipe:4",
-                                 "-map", "0:v", "-map", "1:a", "-map_chapters", "2"});
-    } else {
-        args.insert(args.end(), {"-map", "0:v"});
-    }
+    if (s.sound)
+        args.insert(args.end(), {"-f", "f32le", "-ar", std::to_string(soundtrackRate), "-ac", "2", "-i", "pipe:3"});
+    const std::string metadata = s.sound ? "2" : "1";
+    args.insert(args.end(), {"-f", "ffmetadata", "-i", "pipe:4", "-map", "0:v"});
+    if (s.sound) args.insert(args.end(), {"-map", "1:a"});
+    args.insert(args.end(), {"-map_metadata", metadata, "-map_chapters", metadata});
     args.insert(args.end(), output.begin(), output.end());
-    if (s.sound) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
-    args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", "-y", encoder.temporary});
+    if (s.sound) {
+        const std::vector<std::string> sound = soundOutput();
+        args.insert(args.end(), sound.begin(), sound.end());
+    }
+    args.insert(args.end(), {"-movflags", s.sound ? "+faststart" : "+faststart+use_metadata_tags", "-f", "mp4", "-y",
+                             encoder.temporary});
     return args;
 }
 
 // The concat demuxer's list of the parts: a quoted URL per line, a quote
-// within it closed, escaped and opened again.
+// within it closed, escaped and opened again, and the part's duration,
+// which places the next part. Without it the demuxer would take the file's
+// duration in the MP4's milliseconds and move every later picture by up to
+// half a millisecond per part. It counts in microseconds: each duration is
+// the step between the parts' starts, each rounded to the microsecond, so
+// that the start of every part is within half a microsecond of its exact
+// time however many parts there are, and the picture's ticks (at least ten
+// thousand a second) land exactly on their frames.
 std::string joinedList()
 {
     std::string text = "ffconcat version 1.0\n";
-    for (const std::string& part : encoder.settings.joined) {
+    const int fps = encoder.settings.fps;
+    auto microseconds = [fps](long frame) { return (frame * 1000000LL * 2 + fps) / (2LL * fps); };
+    long start = 0;
+    for (const JoinedPart& part : encoder.settings.joined) {
         text += "file 'file:";
-        for (char c : part) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        text += "'\n";
+        for (char c : part.path) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        const long long us = microseconds(start + part.frames) - microseconds(start);
+        char duration[48];
+        std::snprintf(duration, sizeof duration, "%lld.%06lld", us / 1000000, us % 1000000);
+        text += "'\nduration " + std::string(duration) + "\n";
+        start += part.frames;
     }
     return text;
 }
 
-// ffmpeg's metadata file: the chapters, timed in frames.
-std::string chapterMetadata()
+// ffmpeg's metadata file: the tags, then the chapters, timed in frames.
+std::string metadataFile()
 {
     auto escaped = [](const std::string& text) {
         std::string out;
@@ -255,6 +306,7 @@ std::string chapterMetadata()
         return out;
     };
     std::string text = ";FFMETADATA1\n";
+    for (const auto& [key, value] : encoder.settings.tags) text += escaped(key) + "=" + escaped(value) + "\n";
     for (const VideoChapter& c : encoder.settings.chapters)
         text += "[CHAPTER]\nTIMEBASE=1/" + std::to_string(encoder.settings.fps) + "\nSTART=" +
                 std::to_string(c.start) + "\nEND=" + std::to_string(c.end) + "\ntitle=" + escaped(c.title) + "\n";
@@ -262,14 +314,14 @@ std::string chapterMetadata()
 }
 
 // The child gets the video pipe (or the list of parts) as standard input,
-// the audio pipe as descriptor 3 and the chapters' as 4; it runs in a
+// the audio pipe as descriptor 3 and the metadata's as 4; it runs in a
 // process group of its own, so that Ctrl+C reaches only us and we decide
 // what happens to its file.
-// The chapters are written whole before the frames start: ffmpeg reads them
-// while it opens its inputs, and they are far smaller than a pipe holds.
+// The metadata is written whole before the frames start: ffmpeg reads it
+// while it opens its inputs, and it is far smaller than a pipe holds.
 bool spawnFfmpeg(const std::string& program, std::string& error)
 {
-    int pipes[3][2];  // video, audio, chapters
+    int pipes[3][2];  // video, audio, metadata
     for (int i = 0; i < 3; i++) {
         if (pipe2(pipes[i], O_CLOEXEC) == 0) continue;
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
@@ -280,7 +332,7 @@ bool spawnFfmpeg(const std::string& program, std::string& error)
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
-    const std::string chapters = chapterMetadata();
+    const std::string metadata = metadataFile();
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
@@ -316,7 +368,7 @@ bool spawnFfmpeg(const std::string& program, std::string& error)
         writeAll(pipes[0][1], list.data(), list.size());
         close(pipes[0][1]);
     }
-    writeAll(pipes[2][1], chapters.data(), chapters.size());
+    writeAll(pipes[2][1], metadata.data(), metadata.size());
     close(pipes[2][1]);
     return true;
 }

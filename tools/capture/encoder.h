@@ -1,12 +1,15 @@
-// Hands frames, the sound track and the chapters to Debian's ffmpeg through
-// pipes, which encodes them into an MP4 (H.264 yuv420p, AAC, chapters)
-// while the next frames render; or joins the pictures of such MP4s, made
-// without sound, as they are and adds the sound track and chapters to them.
+// Hands frames, the sound track, the chapters and the tags to Debian's
+// ffmpeg through pipes, which encodes them into an MP4 (H.264 High profile
+// yuv420p, AAC-LC at 48 kHz, chapters, tags) while the next frames render;
+// or joins the pictures of such MP4s, made without sound, as they are and
+// adds the sound track, chapters and tags to them. Every picture lies at an
+// exact multiple of the frame duration.
 // The file appears under its name only when it is complete: until
 // then ffmpeg writes a hidden temporary file beside it, which every failure,
 // exit and SIGINT/SIGTERM removes again.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 // A chapter of the video, in its frames (the first frame is 0).
@@ -23,6 +26,16 @@ extern const std::vector<std::string> x264Presets;
 constexpr const char* defaultX264Preset = "ultrafast";
 constexpr int defaultCrf = 23;
 
+// One of the MP4s whose pictures a join copies.
+struct JoinedPart {
+    std::string path;  // absolute
+    long frames = 0;   // pictures it holds, as checked before the join
+};
+
+// The sound track's rate in the video: the rate video sites ask for, to
+// which the encoder resamples the show's own.
+constexpr int videoSoundRate = 48000;  // frames per second
+
 struct EncoderSettings {
     std::string output;        // the MP4 to write
     int width = 0, height = 0; // pixels, even
@@ -30,13 +43,16 @@ struct EncoderSettings {
     std::string x264Preset = defaultX264Preset;  // one of x264Presets
     int crf = defaultCrf;      // x264's constant rate factor, 0..51
     // False for a part of a split export: the picture alone, no sound track
-    // and no chapters.
+    // and no chapters; its tags are then keyed metadata, which holds keys of
+    // its own (the part's record), where a whole video has the common tags
+    // that players and video sites read.
     bool sound = true;
     // If not empty, no frames come: the video's picture is these MP4s'
-    // pictures one after the other, copied as they are (absolute paths,
-    // made alike by this encoder).
-    std::vector<std::string> joined;
+    // pictures one after the other, copied as they are (made alike by this
+    // encoder).
+    std::vector<JoinedPart> joined;
     std::vector<float> audio;  // interleaved stereo at soundtrackRate, the whole track
+    std::vector<std::pair<std::string, std::string>> tags;  // the file's metadata: key, value
     // If not empty: every frame is also written here exactly as ffmpeg gets
     // it (raw, rows top-down, four bytes a pixel: red, green, blue, unused).
     std::string rawCopy;

@@ -1,16 +1,20 @@
 #include "capture/video.h"
 
+#include "base/exit.h"
 #include "base/gl.h"
 #include "capture/costs.h"
 #include "capture/encoder.h"
 #include "capture/readback.h"
+#include "capture/part_record.h"
 #include "capture/progress.h"
 #include "capture/soundtrack.h"
 #include "core/player.h"
+#include "core/show.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -39,6 +43,24 @@ std::vector<VideoChapter> chaptersFor(long first, long end, int fps)
     // belongs to the first chapter rather than to none.
     if (!chapters.empty()) chapters.front().start = 0;
     return chapters;
+}
+
+std::vector<std::pair<std::string, std::string>> videoTags(long first, long end, const Options& options)
+{
+    char date[16] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm utc {};
+    if (gmtime_r(&now, &utc)) std::strftime(date, sizeof date, "%Y-%m-%d", &utc);
+    std::string comment = std::string(showName) + " by " + groupName + ", a real-time demo, drawn frame by frame at " +
+                          std::to_string(options.width) + "x" + std::to_string(options.height) + ", " +
+                          std::to_string(options.fps) + " fps";
+    if (first > 0 || end < player::frameAt(showLength, options.fps)) {
+        char range[64];
+        std::snprintf(range, sizeof range, ": %g to %g s of the show", double(first) / options.fps,
+                      double(end) / options.fps);
+        comment += range;
+    }
+    return {{"title", showName}, {"artist", groupName}, {"date", date}, {"comment", comment}};
 }
 
 namespace {
@@ -75,6 +97,9 @@ int runVideo(const Options& options)
     if (settings.sound) {
         settings.audio = soundtrackFor(first, end, options.fps);
         settings.chapters = chaptersFor(first, end, options.fps);
+        settings.tags = videoTags(first, end, options);
+    } else {
+        settings.tags = {{partRecordTag, partRecordText(options, first, end - first)}};
     }
     settings.rawCopy = options.rawCopy;
     std::string error;

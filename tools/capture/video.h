@@ -3,6 +3,8 @@
 #include "capture/encoder.h"
 #include "capture/options.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 // Plays the frames of the range (and, unrecorded, every frame before it:
@@ -17,3 +19,7 @@ std::vector<float> soundtrackFor(long first, long end, int fps);
 // The show's chapters within frames first..end-1, counted from `first`; the
 // first begins with the range.
 std::vector<VideoChapter> chaptersFor(long first, long end, int fps);
+// The tags of a whole video of frames first..end-1: the show's title, the
+// group as its artist, the day it was made (UTC) and a comment that names
+// both and says what the video holds.
+std::vector<std::pair<std::string, std::string>> videoTags(long first, long end, const Options& options);
