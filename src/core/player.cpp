@@ -129,19 +129,19 @@ long frameDueAt(double seconds, int fps)
     return static_cast<long>(std::floor(seconds * fps + frameSlack));
 }
 
-std::vector<ChapterStart> chapterStarts(int fps)
+std::vector<ChapterStart> chapterStarts(int fps, const Table<Event>& events)
 {
     std::vector<ChapterStart> starts;
     long originSeconds, originMicroseconds;
     frameReading(0, fps, originSeconds, originMicroseconds);
     int index = 0;
-    for (long frame = 0; index < eventCount; frame++) {
+    for (long frame = 0; !timelineEnded(events, index); frame++) {
         long seconds, microseconds;
         frameReading(frame, fps, seconds, microseconds);
         // The frame clock's own arithmetic: whole milliseconds, then a float.
         const float time = millisecondsBetween(originSeconds, originMicroseconds, seconds, microseconds) / 1000.0f;
-        if (!entryDue(index, time)) continue;
-        const Event& entry = eventList[index++];
+        if (!entryDue(events, index, time)) continue;
+        const Event& entry = events[index++];
         if (entry.chapter) starts.push_back({frame, entry.chapter});
     }
     return starts;

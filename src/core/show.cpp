@@ -93,6 +93,12 @@ constexpr Table<Scene> sceneList = tableOf(scenes);
 constexpr Table<TimelineFunction> fadeTriggers = tableOf(triggers);
 constexpr Show theShow = {tableOf(eventList), sceneList, fadeTriggers};
 
+static_assert(timesAscend(theShow.events), "eventList: the times of its entries go down somewhere");
+static_assert(endsOnce(theShow.events),
+              "eventList: it needs exactly one entry without a function, its last; with fewer rows than "
+              "eventCount its last rows are empty ones");
+static_assert(eventList[eventCount - 1].time == showLength, "eventList: its final entry is not at showLength");
+
 const TimelineFunction* timelineFunction(const Show& show, void (*func)())
 {
     if (!func) return nullptr;
