@@ -23,7 +23,7 @@ void keepTime(Score& s)
     const double nominal = 44100.0 / kRowsPerSecond;
     auto rowFrames = [](int bpm) { return kTicksPerRow * std::floor(44100.0 * 2.5 / bpm); };
     double ahead = 0.0;  // frames the player is ahead of the show clock
-    for (int row = 0; row + 1 < kSongRows; row++) {
+    for (int row = 0; row + 1 < s.rows(); row++) {
         if (ahead > (rowFrames(kBpm - 1) - nominal) / 2.0) {
             s.at(row, kCrash).effect = kEffectSpeed;
             s.at(row, kCrash).param = kBpm - 1;
@@ -88,7 +88,7 @@ double noteFrames(const Score& s, const std::vector<XmInstrument>& list, int row
     const XmCell& c = s.at(row, channel);
     keyOff = 1e9;
     int next = row + 1;
-    for (; next < kSongRows && (s.at(next, channel).note == 0 || s.at(next, channel).note == kNoteOff); next++)
+    for (; next < s.rows() && (s.at(next, channel).note == 0 || s.at(next, channel).note == kNoteOff); next++)
         if (s.at(next, channel).note == kNoteOff && keyOff > 1e8) keyOff = (next - row) * kTicksPerRow;
     if (c.effect == kEffectExtended && (c.param & 0xF0) == kNoteCut) return (c.param & 0x0F) * tickFrames;
     // After a key-off the release runs out by the envelope's last point.
@@ -118,7 +118,7 @@ void balanceOffsets(Score& s, const std::vector<XmInstrument>& list)
     const double drift = 3e6;  // sample units times frames: about two short notes
     double total[2] = {0.0, 0.0};
     bool lowerInverted = false;
-    for (int row = 0; row < kSongRows; row++) {
+    for (int row = 0; row < s.rows(); row++) {
         for (int part = 0; part < 2; part++) {
             XmCell& c = s.at(row, part == 0 ? kBass : kUpperBass);
             if (!isBass(c)) continue;
@@ -135,10 +135,11 @@ void balanceOffsets(Score& s, const std::vector<XmInstrument>& list)
 }
 
 // Each section is cut into patterns of up to four bars.
-std::vector<XmPattern> patterns(const Score& score)
+std::vector<XmPattern> patterns(const Form& form, const Score& score)
 {
-    std::vector<int> starts = sectionStarts();
-    starts.push_back(kSongRows);
+    std::vector<int> starts;
+    for (const PlacedSection& section : form.sections) starts.push_back(section.row);
+    starts.push_back(score.rows());
     std::vector<XmPattern> list;
     for (size_t i = 0; i + 1 < starts.size(); i++) {
         for (int row = starts[i]; row < starts[i + 1]; row += 4 * kRowsPerBar) {
@@ -152,10 +153,10 @@ std::vector<XmPattern> patterns(const Score& score)
     return list;
 }
 
-XmModule module()
+XmModule module(const Form& form)
 {
-    Score score;
-    compose(score);
+    Score score(form.rows);
+    compose(form, score);
     keepTime(score);
     std::vector<XmInstrument> list = instruments();
     balanceOffsets(score, list);
@@ -167,7 +168,7 @@ XmModule module()
     m.linearFrequencies = true;
     m.speed = kTicksPerRow;
     m.bpm = kBpm;
-    m.patterns = patterns(score);
+    m.patterns = patterns(form, score);
     for (size_t i = 0; i < m.patterns.size(); i++) m.order.push_back(uint8_t(i));
     m.instruments = list;
     return m;
@@ -175,6 +176,22 @@ XmModule module()
 
 }  // namespace
 
-std::vector<uint8_t> encodeMusic() { return encodeXm(module()); }
+bool composeMusic(const Show& show, std::vector<uint8_t>& bytes, std::string& error)
+{
+    Form form;
+    if (!placeForm(show, form, error)) return false;
+    bytes = encodeXm(module(form));
+    return true;
+}
+
+std::vector<uint8_t> encodeMusic() { return encodeXm(module(showForm())); }
+
+std::vector<uint8_t> encodeMusicFor(const Show& show)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!composeMusic(show, bytes, error)) stopGenerator(error);
+    return bytes;
+}
 
 }  // namespace assetgen

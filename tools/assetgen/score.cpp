@@ -4,6 +4,7 @@
 #include "instruments.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,7 +19,7 @@ namespace assetgen {
 
 void Score::play(int row, int channel, int midi, int instrument, int volume, int effect, int param)
 {
-    if (row < 0 || row >= kSongRows) return;
+    if (row < 0 || row >= rows_) return;
     int note = midi - 11;  // XM note 49 (C-4) is middle C
     assert(note >= 1 && note <= 96);
     XmCell& c = at(row, channel);
@@ -31,14 +32,14 @@ void Score::play(int row, int channel, int midi, int instrument, int volume, int
 
 void Score::off(int row, int channel)
 {
-    if (row < 0 || row >= kSongRows) return;
+    if (row < 0 || row >= rows_) return;
     XmCell& c = at(row, channel);
     if (c.note == 0) c.note = kNoteOff;
 }
 
 void Score::volume(int row, int channel, int level)
 {
-    if (row < 0 || row >= kSongRows) return;
+    if (row < 0 || row >= rows_) return;
     XmCell& c = at(row, channel);
     if (c.volume == 0) c.volume = uint8_t(0x10 + std::clamp(level, 0, 64));
 }
@@ -49,57 +50,117 @@ namespace {
 // Bars.
 
 // Beats of the bars that fill a gap of `beats` between two anchors: whole
-// bars first, the shorter bar last, as a pickup into the anchor.
+// bars first, the shorter bar last, as a pickup into the anchor; a gap of
+// one beat is a bar of its own.
 std::vector<int> split(int beats)
 {
-    assert(beats >= 2);
+    assert(beats >= 1);
     std::vector<int> bars(size_t(beats / 4), 4);
     switch (beats % 4) {
-    case 1: bars.back() = 3; bars.push_back(2); break;
+    case 1:
+        if (bars.empty()) bars.push_back(1);
+        else bars.back() = 3, bars.push_back(2);
+        break;
     case 2: bars.push_back(2); break;
     case 3: bars.push_back(3); break;
     }
     return bars;
 }
 
-std::vector<Bar> buildBars()
+// The row of `seconds` when it lies on a beat; -1 when it does not (by
+// more than a hundredth of a row).
+int beatRow(double seconds)
 {
-    std::vector<int> anchors = {kSongRows};
-    for (const Cue& c : showCues().fades) anchors.push_back(rowAt(c.seconds));
-    for (double t : showCues().sceneChanges) anchors.push_back(rowAt(t));
+    const double rows = seconds * kRowsPerSecond;
+    const int row = int(std::lround(rows));
+    return std::fabs(rows - row) < 0.01 && row % kRowsPerBeat == 0 ? row : -1;
+}
+
+// Every bar from row 0 to the end, cut at every cue and chapter of the
+// show; false with the reason if one of them falls between two beats.
+bool cutBars(const Show& show, Form& form, std::string& error)
+{
+    std::vector<std::pair<double, int>> moments = {{form.cues.end, form.cues.endEntry}};
+    for (const Cue& c : form.cues.fades) moments.push_back({c.seconds, c.entry});
+    for (const Chapter& c : form.cues.chapters) moments.push_back({c.seconds, c.entry});
+    std::vector<int> anchors;
+    for (const auto& [seconds, entry] : moments) {
+        const int row = beatRow(seconds);
+        if (row < 0) {
+            error = describeEntry(show, entry) + " falls between two beats of the music (one every " +
+                    std::to_string(kRowsPerBeat * 1000 / int(kRowsPerSecond)) +
+                    " ms); the music puts every cue and change of picture on a downbeat";
+            return false;
+        }
+        anchors.push_back(row);
+    }
     std::sort(anchors.begin(), anchors.end());
     anchors.erase(std::unique(anchors.begin(), anchors.end()), anchors.end());
-    std::vector<Bar> bars;
+    form.rows = rowAt(form.cues.end);
     int row = 0;
     for (int anchor : anchors) {
-        assert((anchor - row) % kRowsPerBeat == 0);
         if (anchor == row) continue;
         for (int beats : split((anchor - row) / kRowsPerBeat)) {
-            bars.push_back({row, beats});
+            form.bars.push_back({row, beats});
             row += beats * kRowsPerBeat;
         }
     }
-    return bars;
+    return true;
 }
 
-// The bars from show time `from` up to `to`, seconds.
-struct Section {
-    int first;  // index into barMap()
-    int end;
+// Whole bars of the form between two downbeats: a section, or a part of
+// one cut at its cues.
+struct Span {
+    const Form* form;
+    int from;  // row of the first downbeat
+    int to;    // row of the downbeat after the last bar; `from` when empty
 
-    Section(double from, double to)
+    // Bars [first, end) of the form.
+    int first() const { return barIndex(from); }
+    int count() const { return barIndex(to) - first(); }
+    bool empty() const { return to <= from; }
+    const Bar& bar(int n) const { return form->bars[size_t(first() + n)]; }
+    int start() const { return from; }
+    int stop() const { return to; }
+
+    // The part of the span from `row` on, and up to `row`, clamped to it.
+    Span after(int row) const { return {form, std::clamp(row, from, to), to}; }
+    Span before(int row) const { return {form, from, std::clamp(row, from, to)}; }
+    Span between(int a, int b) const { return after(a).before(b); }
+
+    // The rows of its fade cues of `kind`, in order.
+    std::vector<int> cues(CueKind kind) const
     {
-        const std::vector<Bar>& bars = barMap();
-        first = end = 0;
-        while (first < int(bars.size()) && bars[size_t(first)].start < rowAt(from)) first++;
-        end = first;
-        while (end < int(bars.size()) && bars[size_t(end)].start < rowAt(to)) end++;
-        assert(first < end && bars[size_t(first)].start == rowAt(from));
+        std::vector<int> rows;
+        for (const Cue& c : form->cues.fades)
+            if (c.kind == kind && rowAt(c.seconds) >= from && rowAt(c.seconds) < to) rows.push_back(rowAt(c.seconds));
+        return rows;
     }
-    int count() const { return end - first; }
-    const Bar& bar(int n) const { return barMap()[size_t(first + n)]; }
-    int start() const { return bar(0).start; }
-    int stop() const { return bar(count() - 1).end(); }
+    // The row of its `n`th cue of `kind` (from 0), or the span's end if it has fewer.
+    int cue(CueKind kind, size_t n = 0) const
+    {
+        std::vector<int> rows = cues(kind);
+        return n < rows.size() ? rows[n] : to;
+    }
+    // Where its scenes begin: its start, then each change of scene in it.
+    std::vector<Span> scenes() const
+    {
+        std::vector<int> starts = {from};
+        for (const Chapter& c : form->cues.chapters)
+            if (c.newScene && rowAt(c.seconds) > from && rowAt(c.seconds) < to) starts.push_back(rowAt(c.seconds));
+        starts.push_back(to);
+        std::vector<Span> parts;
+        for (size_t i = 0; i + 1 < starts.size(); i++) parts.push_back({form, starts[i], starts[i + 1]});
+        return parts;
+    }
+
+private:
+    int barIndex(int row) const
+    {
+        const std::vector<Bar>& bars = form->bars;
+        return int(std::lower_bound(bars.begin(), bars.end(), row, [](const Bar& b, int r) { return b.start < r; }) -
+                   bars.begin());
+    }
 };
 
 // ---------------------------------------------------------------------
@@ -326,16 +387,16 @@ struct Groove {
     int upperBassLevel = 0;  // the bass doubled an octave up, 0 for none
 };
 
-// Plays `groove` over bars [from, to) of `section`, walking `chords` from
-// its first chord.
-void arrange(Score& s, Band& pad, const Section& section, int from, int to,
-             const Progression& chords, const Groove& g)
+// Plays `groove` over the bars of `span`, walking `chords` from its first
+// chord.
+void arrange(Score& s, Band& pad, const Span& span, const Progression& chords, const Groove& g)
 {
-    if (pad.upperLevel > 0 && g.upperBassLevel == 0) s.off(section.bar(from).start, kUpperBass);
+    if (span.empty()) return;
+    if (pad.upperLevel > 0 && g.upperBassLevel == 0) s.off(span.start(), kUpperBass);
     pad.upperLevel = g.upperBassLevel;
-    for (int i = from; i < to && i < section.count(); i++) {
-        const Bar& bar = section.bar(i);
-        const Chord& c = chord(chords[size_t(i - from) % chords.size()]);
+    for (int i = 0; i < span.count(); i++) {
+        const Bar& bar = span.bar(i);
+        const Chord& c = chord(chords[size_t(i) % chords.size()]);
         if (g.padLevel > 0) padBar(s, pad, bar, c, g.padLevel);
         bassBar(s, pad, bar, c, g.bass, g.bassLevel);
         arpBar(s, bar, c, g.arp, g.arpLevel);
@@ -405,12 +466,11 @@ void leadBar(Score& s, const Bar& bar, const char* text, int volume, int transpo
     }
 }
 
-// Plays one phrase a bar over bars [from, to) of `section`.
-void leadBars(Score& s, const Section& section, int from, int to,
-              const std::vector<const char*>& phrases, int volume, int transpose = 0)
+// Plays one phrase a bar over the bars of `span`.
+void leadBars(Score& s, const Span& span, const std::vector<const char*>& phrases, int volume, int transpose = 0)
 {
-    for (int i = from; i < to && i < section.count(); i++)
-        leadBar(s, section.bar(i), phrases[size_t(i - from) % phrases.size()], volume, transpose);
+    for (int i = 0; i < span.count(); i++)
+        leadBar(s, span.bar(i), phrases[size_t(i) % phrases.size()], volume, transpose);
 }
 
 void leadOff(Score& s, int row)
@@ -453,120 +513,176 @@ const std::vector<const char*> kHomeLine = {
 // ---------------------------------------------------------------------
 // Sections. Levels: the lead sits well above the pads and the arpeggio.
 
-// 0-35.5 s, the volumes: pads alone, then the arpeggio, the pulse and the
-// theme from 21 s; the fade to black at 31.5 s empties the stage.
-void intro(Score& s, Band& pad)
+// What the sections write: the score, what the parts carry from bar to
+// bar, and how loud the cue gestures are at each row.
+struct Writing {
+    Score& score;
+    Band band;
+    std::vector<double> accent;  // per row, 0..1
+};
+
+// The volumes: pads alone until the first flash, the heartbeat with the
+// flashes, the pulse from the third, the theme from the fifth; the fade to
+// black empties the stage.
+void intro(Writing& w, const Span& span)
 {
-    Section first(0.0, 7.0), flashes(7.0, 21.0), theme(21.0, 31.5), dark(31.5, 35.5);
-    arrange(s, pad, first, 0, first.count(), kTheme,
-            {Drums::None, Hats::None, BassStyle::None, ArpStyle::None, 0, 0, 0, 28, 0});
-    arrange(s, pad, flashes, 0, 4, kTheme,
+    Score& s = w.score;
+    Band& pad = w.band;
+    const int dim = span.cue(CueKind::FadeOut);
+    const Span lit = span.before(dim), dark = span.after(dim);
+    const Span first = lit.before(lit.cue(CueKind::Flash, 0));
+    const Span flashes = lit.between(lit.cue(CueKind::Flash, 0), lit.cue(CueKind::Flash, 2));
+    const Span pulse = lit.between(lit.cue(CueKind::Flash, 2), lit.cue(CueKind::Flash, 4));
+    const Span theme = lit.after(lit.cue(CueKind::Flash, 4));
+    arrange(s, pad, first, kTheme, {Drums::None, Hats::None, BassStyle::None, ArpStyle::None, 0, 0, 0, 28, 0});
+    arrange(s, pad, flashes, kTheme,
             {Drums::Heartbeat, Hats::None, BassStyle::Long, ArpStyle::Quarters, 40, 0, 54, 22, 23});
-    arrange(s, pad, flashes, 4, flashes.count(), {"Dm", "Bb", "Gm", "A"},
+    arrange(s, pad, pulse, {"Dm", "Bb", "Gm", "A"},
             {Drums::Heartbeat, Hats::Eighths, BassStyle::Pulse, ArpStyle::Eighths, 46, 28, 56, 22, 23});
-    arrange(s, pad, theme, 0, theme.count(), kTheme,
+    arrange(s, pad, theme, kTheme,
             {Drums::Floor, Hats::Eighths, BassStyle::Offbeat, ArpStyle::Eighths, 52, 32, 62, 16, 21, 28});
-    leadBars(s, theme, 0, theme.count(), kThemeA, 60);
+    leadBars(s, theme, kThemeA, 60);
+    for (int r = theme.start(); r < span.stop(); r++) w.accent[size_t(r)] = 0.8;
+    if (dark.empty()) return;
     leadOff(s, dark.start());
-    arrange(s, pad, dark, 0, dark.count(), {"Bb", "A"},
-            {Drums::None, Hats::None, BassStyle::Long, ArpStyle::None, 0, 0, 46, 22, 0});
+    arrange(s, pad, dark, {"Bb", "A"}, {Drums::None, Hats::None, BassStyle::Long, ArpStyle::None, 0, 0, 46, 22, 0});
     s.hit(dark.bar(dark.count() - 1).start - 8, kCrash, iRiser, 30);
 }
 
-// 35.5-64 s: the metaballs in half time, the water without snare, the
-// metaballs' groove with the theme.
-void flow(Score& s, Band& pad)
+// The metaballs in half time, the water without snare, the metaballs'
+// groove with the theme: one arrangement per scene, in turn.
+void flow(Writing& w, const Span& span)
 {
-    Section blur(35.5, 42.5), water(42.5, 50.0), groove(50.0, 64.0);
-    arrange(s, pad, blur, 0, blur.count(), kMinorLoop,
-            {Drums::HalfTime, Hats::Eighths, BassStyle::Pulse, ArpStyle::Sixteenths, 56, 32, 62, 16, 21});
-    leadBars(s, blur, 0, blur.count(), kThemeB, 58);
-    arrange(s, pad, water, 0, water.count(), kMinorLoop,
-            {Drums::Heartbeat, Hats::Sixteenths, BassStyle::Long, ArpStyle::Eighths, 48, 30, 58, 18, 23});
-    leadBars(s, water, 0, water.count(), kWaterLine, 58);
-    arrange(s, pad, groove, 0, groove.count(), kTheme,
-            {Drums::Backbeat, Hats::OpenOffbeats, BassStyle::Offbeat, ArpStyle::Sixteenths, 56, 34, 64, 16, 21, 38});
-    leadBars(s, groove, 0, groove.count(), kThemeA, 60);
-    s.hit(groove.bar(groove.count() - 1).start - 8, kCrash, iRiser, 28);
+    Score& s = w.score;
+    Band& pad = w.band;
+    const std::vector<Span> scenes = span.scenes();
+    for (size_t i = 0; i < scenes.size(); i++) {
+        const Span& scene = scenes[i];
+        switch (i % 3) {
+        case 0:
+            arrange(s, pad, scene, kMinorLoop,
+                    {Drums::HalfTime, Hats::Eighths, BassStyle::Pulse, ArpStyle::Sixteenths, 56, 32, 62, 16, 21});
+            leadBars(s, scene, kThemeB, 58);
+            break;
+        case 1:
+            arrange(s, pad, scene, kMinorLoop,
+                    {Drums::Heartbeat, Hats::Sixteenths, BassStyle::Long, ArpStyle::Eighths, 48, 30, 58, 18, 23});
+            leadBars(s, scene, kWaterLine, 58);
+            break;
+        case 2:
+            arrange(s, pad, scene, kTheme,
+                    {Drums::Backbeat, Hats::OpenOffbeats, BassStyle::Offbeat, ArpStyle::Sixteenths, 56, 34, 64, 16, 21,
+                     38});
+            leadBars(s, scene, kThemeA, 60);
+            break;
+        }
+    }
+    s.hit(span.bar(span.count() - 1).start - 8, kCrash, iRiser, 28);
 }
 
-// 64-78 s, the planes: no beat, wide pads, the lead floats and slides.
-void planes(Score& s, Band& pad)
+// The planes: no beat, wide pads, the lead floats and slides.
+void planes(Writing& w, const Span& p)
 {
-    Section p(64.0, 78.0);
-    arrange(s, pad, p, 0, p.count(), kFloat,
-            {Drums::None, Hats::Eighths, BassStyle::Long, ArpStyle::Quarters, 0, 24, 60, 24, 23});
-    leadBars(s, p, 0, p.count(), kFloatLine, 58);
+    Score& s = w.score;
+    arrange(s, w.band, p, kFloat, {Drums::None, Hats::Eighths, BassStyle::Long, ArpStyle::Quarters, 0, 24, 60, 24, 23});
+    leadBars(s, p, kFloatLine, 58);
     // The last bar rolls into the stripes.
     const Bar& last = p.bar(p.count() - 1);
     for (int r = last.start; r < last.end(); r++) s.hit(r, kSnare, iSnare, 20 + 2 * (r - last.start));
     s.hit(last.end() - 16, kCrash, iRiser, 34);
 }
 
-// 78-107 s, the stripes: the full drive and the whole theme; from the
-// fade to white at 102 s a swell into the white.
-void stripes(Score& s, Band& pad)
+// The stripes: the full drive and the whole theme; from the fade to white
+// a swell into the white.
+void stripes(Writing& w, const Span& span)
 {
-    Section drive(78.0, 102.0), swell(102.0, 107.0);
-    arrange(s, pad, drive, 0, drive.count(), kTheme,
+    Score& s = w.score;
+    Band& pad = w.band;
+    const Span drive = span.before(span.cue(CueKind::ToWhite)), swell = span.after(span.cue(CueKind::ToWhite));
+    arrange(s, pad, drive, kTheme,
             {Drums::Backbeat, Hats::OpenOffbeats, BassStyle::Drive, ArpStyle::Sixteenths, 52, 28, 58, 16, 21, 32});
-    leadBars(s, drive, 0, drive.count(), kThemeA, 60);
-    arrange(s, pad, swell, 0, swell.count(), {"Gm", "A", "A"},
+    leadBars(s, drive, kThemeA, 60);
+    if (swell.empty()) return;
+    arrange(s, pad, swell, {"Gm", "A", "A"},
             {Drums::Floor, Hats::Sixteenths, BassStyle::Pulse, ArpStyle::Sixteenths, 52, 30, 60, 20, 21});
-    leadBars(s, swell, 0, swell.count(), {"D5:16~", "E5:16~", "C#5:8~"}, 58);
+    leadBars(s, swell, {"D5:16~", "E5:16~", "C#5:8~"}, 58);
     leadOff(s, swell.stop() - kRowsPerBeat);
     for (int r = swell.start(); r < swell.stop() - kRowsPerBeat; r++)
         s.hit(r, kSnare, iSnare, 18 + 40 * (r - swell.start()) / (swell.stop() - swell.start()));
     s.hit(swell.stop() - 16, kCrash, iRiser, 40);
 }
 
-// 107-121 s, the planes again in white: the beat and the bass drop out,
-// then from the fade to black at 117 s the kick returns under a roll.
-void breakdown(Score& s, Band& pad)
+// The planes again in white: the beat and the bass drop out, then from
+// the fade to black the kick returns under a roll.
+void breakdown(Writing& w, const Span& span)
 {
-    Section white(107.0, 117.0), rise(117.0, 121.0);
-    arrange(s, pad, white, 0, white.count(), kWhite,
-            {Drums::None, Hats::None, BassStyle::None, ArpStyle::Quarters, 0, 0, 0, 16, 19});
-    leadBars(s, white, 0, white.count(), kWhiteLine, 34);
+    Score& s = w.score;
+    Band& pad = w.band;
+    const Span white = span.before(span.cue(CueKind::FadeOut)), rise = span.after(span.cue(CueKind::FadeOut));
+    arrange(s, pad, white, kWhite, {Drums::None, Hats::None, BassStyle::None, ArpStyle::Quarters, 0, 0, 0, 16, 19});
+    leadBars(s, white, kWhiteLine, 34);
+    if (rise.empty()) return;
     leadOff(s, rise.start());
-    arrange(s, pad, rise, 0, rise.count(), {"Gm", "A"},
-            {Drums::Floor, Hats::None, BassStyle::Long, ArpStyle::None, 48, 0, 52, 16, 0});
+    arrange(s, pad, rise, {"Gm", "A"}, {Drums::Floor, Hats::None, BassStyle::Long, ArpStyle::None, 48, 0, 52, 16, 0});
     for (int r = rise.start() + 8; r < rise.stop(); r++)
         s.hit(r, kSnare, iSnare, 16 + 40 * (r - rise.start()) / (rise.stop() - rise.start()));
     s.hit(rise.stop() - 16, kCrash, iRiser, 44);
 }
 
-// 121-150 s, the climax: each scene change adds a layer; the
-// counter-melody replaces the theme; from 145.5 s the falling decay.
-void climax(Score& s, Band& pad)
+// The climax: each scene adds a layer, its first starting it and its last
+// the peak; the counter-melody replaces the theme; from the fade to black
+// the falling decay.
+void climax(Writing& w, const Span& span)
 {
-    Section blur(121.0, 124.5), water(124.5, 131.5), meta(131.5, 138.5), tunnel(138.5, 145.5),
-        fall(145.5, 150.0);
-    arrange(s, pad, blur, 0, blur.count(), {"Dm", "A"},
-            {Drums::HalfTime, Hats::Eighths, BassStyle::Pulse, ArpStyle::Sixteenths, 64, 40, 64, 20, 21});
-    leadBars(s, blur, 0, blur.count(), {"D5:8 F5:4 A5:4", "C#6:12~ A5:4"}, 64);
-    arrange(s, pad, water, 0, water.count(), kTheme,
-            {Drums::Floor, Hats::Sixteenths, BassStyle::Drive, ArpStyle::Sixteenths, 64, 44, 64, 34, 27, 48});
-    leadBars(s, water, 0, water.count(), kCounter, 64);
-    arrange(s, pad, meta, 0, meta.count(), {"Dm", "Bb", "Gm", "A"},
-            {Drums::Backbeat, Hats::OpenOffbeats, BassStyle::Drive, ArpStyle::Sixteenths, 64, 52, 64, 34, 27, 52});
-    leadBars(s, meta, 0, meta.count(), {"D6:4 C6:4 A5:8~", "Bb5:6 D6:4 F6:6~", "G5:4 Bb5:4 D6:8", "C#6:8~ E6:8/~"}, 64);
-    arrange(s, pad, tunnel, 0, tunnel.count(), kTheme,
-            {Drums::Backbeat, Hats::Sixteenths, BassStyle::Drive, ArpStyle::Sixteenths, 64, 52, 64, 34, 27, 56});
-    leadBars(s, tunnel, 0, tunnel.count(), {"F6:8~ E6:4 D6:4", "D6:6 F6:6 Bb5:4", "C6:4 A5:4 F6:8~", "G6:8/~ E6:8"}, 64);
+    Score& s = w.score;
+    Band& pad = w.band;
+    const int dim = span.cue(CueKind::FadeOut);
+    const std::vector<Span> scenes = span.before(dim).scenes();
+    const Span fall = span.after(dim);
+    for (size_t i = 0; i < scenes.size(); i++) {
+        const Span& scene = scenes[i];
+        const size_t layer = i == 0 ? 0 : i + 1 == scenes.size() ? 3 : std::min<size_t>(i, 2);
+        switch (layer) {
+        case 0:
+            arrange(s, pad, scene, {"Dm", "A"},
+                    {Drums::HalfTime, Hats::Eighths, BassStyle::Pulse, ArpStyle::Sixteenths, 64, 40, 64, 20, 21});
+            leadBars(s, scene, {"D5:8 F5:4 A5:4", "C#6:12~ A5:4"}, 64);
+            break;
+        case 1:
+            arrange(s, pad, scene, kTheme,
+                    {Drums::Floor, Hats::Sixteenths, BassStyle::Drive, ArpStyle::Sixteenths, 64, 44, 64, 34, 27, 48});
+            leadBars(s, scene, kCounter, 64);
+            break;
+        case 2:
+            arrange(s, pad, scene, {"Dm", "Bb", "Gm", "A"},
+                    {Drums::Backbeat, Hats::OpenOffbeats, BassStyle::Drive, ArpStyle::Sixteenths, 64, 52, 64, 34, 27,
+                     52});
+            leadBars(s, scene, {"D6:4 C6:4 A5:8~", "Bb5:6 D6:4 F6:6~", "G5:4 Bb5:4 D6:8", "C#6:8~ E6:8/~"}, 64);
+            break;
+        case 3:
+            arrange(s, pad, scene, kTheme,
+                    {Drums::Backbeat, Hats::Sixteenths, BassStyle::Drive, ArpStyle::Sixteenths, 64, 52, 64, 34, 27,
+                     56});
+            leadBars(s, scene, {"F6:8~ E6:4 D6:4", "D6:6 F6:6 Bb5:4", "C6:4 A5:4 F6:8~", "G6:8/~ E6:8"}, 64);
+            break;
+        }
+    }
+    if (fall.empty()) return;
     leadOff(s, fall.start() + 8);
-    arrange(s, pad, fall, 0, fall.count(), {"Gm", "A", "A"},
-            {Drums::None, Hats::None, BassStyle::Long, ArpStyle::Quarters, 0, 0, 52, 20, 21});
+    arrange(s, pad, fall, {"Gm", "A", "A"}, {Drums::None, Hats::None, BassStyle::Long, ArpStyle::Quarters, 0, 0, 52, 20, 21});
 }
 
-// 150-170 s, the volumes again: pads, a soft arpeggio and the theme's
-// opening, the last chord on the fade at 165 s, silence before the end.
-void ending(Score& s, Band& pad)
+// The volumes again: pads, a soft arpeggio and the theme's opening, the
+// last chord on the fade to black, silence before the end.
+void ending(Writing& w, const Span& span)
 {
-    Section home(150.0, 165.0), last(165.0, 170.0);
-    arrange(s, pad, home, 0, home.count(), {"Dm", "Bb", "Gm", "A"},
+    Score& s = w.score;
+    Band& pad = w.band;
+    const Span home = span.before(span.cue(CueKind::FadeOut)), last = span.after(span.cue(CueKind::FadeOut));
+    arrange(s, pad, home, {"Dm", "Bb", "Gm", "A"},
             {Drums::Heartbeat, Hats::None, BassStyle::Long, ArpStyle::Eighths, 36, 0, 52, 24, 21});
-    leadBars(s, home, 0, home.count(), kHomeLine, 50);
+    leadBars(s, home, kHomeLine, 50);
+    if (last.empty()) return;
     leadOff(s, last.start());
     padsOff(s, pad, last.start() - 1);
     padBar(s, pad, last.bar(0), chord("Dm"), 30);
@@ -575,6 +691,27 @@ void ending(Score& s, Band& pad)
     padsOff(s, pad, last.start() + 16);
     s.off(last.start() + 12, kBass);
 }
+
+// The sections of the piece, in order, each named by the chapter of the
+// show it begins on; it lasts until the next one begins, the last until
+// the show's end.
+struct SectionPlan {
+    const char* name;     // what it accompanies, for readers and messages
+    const char* chapter;  // the chapter it begins on
+    int occurrence;       // which time that chapter begins in the show, from 1
+    double accent;        // how loud its cue gestures are, 0..1
+    void (*write)(Writing& w, const Span& span);
+};
+
+const SectionPlan kPlan[] = {
+    {"the opening", "Light volumes", 1, 0.55, intro},
+    {"the flow", "Metaballs, blurred", 1, 0.9, flow},
+    {"the planes", "Planes", 1, 0.75, planes},
+    {"the stripes", "Stripes, blurred", 1, 1.0, stripes},
+    {"the white", "Planes in white", 1, 0.75, breakdown},
+    {"the climax", "Metaballs, blurred", 2, 1.0, climax},
+    {"the finale", "Finale", 1, 0.6, ending},
+};
 
 // ---------------------------------------------------------------------
 // Cue gestures.
@@ -598,19 +735,6 @@ void breathe(Score& s, int row)
     }
     if (row >= 2) s.at(row - 2, kBass).note = kNoteOff;
     if (held.note != 0 && s.at(row, kBass).note == 0) s.at(row, kBass) = held;
-}
-
-// The loudness of the gestures in the section around `row`: 0..1.
-double energy(int row)
-{
-    static const struct { double from; double level; } kLevels[] = {
-        {0.0, 0.55}, {21.0, 0.8}, {35.5, 0.9}, {64.0, 0.75}, {78.0, 1.0},
-        {107.0, 0.75}, {121.0, 1.0}, {150.0, 0.6},
-    };
-    double level = kLevels[0].level;
-    for (const auto& l : kLevels)
-        if (row >= rowAt(l.from)) level = l.level;
-    return level;
 }
 
 int scaled(int volume, double e) { return int(volume * e + 0.5); }
@@ -657,13 +781,14 @@ void swellGesture(Score& s, int row, double e)
         }
 }
 
-void cueGestures(Score& s)
+void cueGestures(Writing& w, const ShowCues& cues)
 {
-    const std::vector<double>& scenes = showCues().sceneChanges;
+    Score& s = w.score;
+    const std::vector<double>& scenes = cues.sceneChanges;
     auto isScene = [&](double t) { return std::find(scenes.begin(), scenes.end(), t) != scenes.end(); };
-    for (const Cue& c : showCues().fades) {
+    for (const Cue& c : cues.fades) {
         int row = rowAt(c.seconds);
-        double e = energy(row);
+        double e = w.accent[size_t(row)];
         breathe(s, row);
         if (c.seconds > 0.0 && (isScene(c.seconds) || c.kind == CueKind::FromWhite)) crashGesture(s, row, e);
         else if (c.kind == CueKind::FadeOut) fallGesture(s, row, e);
@@ -674,37 +799,83 @@ void cueGestures(Score& s)
         int row = rowAt(t);
         if (t > 0.0 && s.at(row, kCrash).note == 0) {
             breathe(s, row);
-            crashGesture(s, row, energy(row));
+            crashGesture(s, row, w.accent[size_t(row)]);
         }
     }
 }
 
+std::string ordinal(int n)
+{
+    static const char* const kWords[] = {"first", "second", "third", "fourth", "fifth"};
+    return n >= 1 && n <= 5 ? kWords[n - 1] : std::to_string(n) + "th";
+}
+
+std::string times(int n)
+{
+    return n == 0 ? "nowhere" : n == 1 ? "once" : n == 2 ? "twice" : std::to_string(n) + " times";
+}
+
+// Where each section of the plan begins on the show: false with the
+// reason if its chapter is missing or comes before the previous section's.
+bool placeSections(const Show& show, Form& form, std::string& error)
+{
+    for (const SectionPlan& plan : kPlan) {
+        const Chapter* found = nullptr;
+        int seen = 0;
+        for (const Chapter& c : form.cues.chapters)
+            if (std::strcmp(c.name, plan.chapter) == 0 && ++seen == plan.occurrence) found = &c;
+        const std::string which = std::string("the music's section for ") + plan.name + " begins where chapter '" +
+                                  plan.chapter + "' begins for the " + ordinal(plan.occurrence) + " time";
+        if (!found) {
+            error = which + "; the show's table begins it " + times(seen);
+            return false;
+        }
+        const int row = rowAt(found->seconds);
+        if (form.sections.empty() ? row != 0 : row <= form.sections.back().row) {
+            error = which + " at " + describeEntry(show, found->entry) +
+                    (form.sections.empty() ? ", not at the show's start" : ", not after the section before it");
+            return false;
+        }
+        form.sections.push_back({plan.name, row});
+    }
+    return true;
+}
+
 }  // namespace
 
-const std::vector<Bar>& barMap()
+bool placeForm(const Show& show, Form& form, std::string& error)
 {
-    static const std::vector<Bar> bars = buildBars();
-    return bars;
+    form = Form{};
+    form.cues = readCues(show);
+    error = form.cues.error;
+    return error.empty() && cutBars(show, form, error) && placeSections(show, form, error);
 }
 
-std::vector<int> sectionStarts()
+const Form& showForm()
 {
-    std::vector<int> starts;
-    for (double t : {0.0, 35.5, 64.0, 78.0, 107.0, 121.0, 150.0}) starts.push_back(rowAt(t));
-    return starts;
+    static const Form form = [] {
+        Form f;
+        std::string error;
+        if (!placeForm(theShow, f, error)) stopGenerator(error);
+        return f;
+    }();
+    return form;
 }
 
-void compose(Score& s)
+void compose(const Form& form, Score& score)
 {
-    Band pad;
-    intro(s, pad);
-    flow(s, pad);
-    planes(s, pad);
-    stripes(s, pad);
-    breakdown(s, pad);
-    climax(s, pad);
-    ending(s, pad);
-    cueGestures(s);
+    Writing w{score, Band{}, std::vector<double>(size_t(form.rows), 0.0)};
+    for (size_t i = 0; i < form.sections.size(); i++) {
+        const int from = form.sections[i].row;
+        const int to = i + 1 < form.sections.size() ? form.sections[i + 1].row : form.rows;
+        std::fill(w.accent.begin() + from, w.accent.begin() + to, kPlan[i].accent);
+    }
+    for (size_t i = 0; i < form.sections.size(); i++) {
+        const int from = form.sections[i].row;
+        const int to = i + 1 < form.sections.size() ? form.sections[i + 1].row : form.rows;
+        kPlan[i].write(w, Span{&form, from, to});
+    }
+    cueGestures(w, form.cues);
 }
 
 }  // namespace assetgen
