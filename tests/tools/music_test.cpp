@@ -185,8 +185,15 @@ TEST_P(MusicModule, LibopenmptLoadsItWithoutWarningsAndItLastsTheShow)
     EXPECT_EQ(mod.get_metadata("type"), "xm");
     EXPECT_NEAR(mod.get_duration_seconds(), music().seconds(), 0.5);
     EXPECT_GE(mod.get_num_channels(), 8);
-    EXPECT_LE(mod.get_num_channels(), 16);
+    EXPECT_LE(mod.get_num_channels(), 20);
     EXPECT_GE(mod.get_num_instruments(), 6);
+    // Every note is played by an instrument the module holds.
+    for (int p = 0; p < mod.get_num_patterns(); p++)
+        for (int r = 0; r < mod.get_pattern_num_rows(p); r++)
+            for (int c = 0; c < mod.get_num_channels(); c++) {
+                const int ins = mod.get_pattern_row_channel_command(p, r, c, openmpt::module::command_instrument);
+                ASSERT_LE(ins, mod.get_num_instruments()) << "pattern " << p << " row " << r << " channel " << c;
+            }
 }
 
 TEST_P(MusicModule, LibxmpAgreesOnTheStructureAndLength)
@@ -278,6 +285,79 @@ TEST_P(MusicModule, SectionsStartOnChaptersAndPatterns)
         EXPECT_NE(std::find(patternRows.begin(), patternRows.end(), section.row), patternRows.end())
             << "the section for " << section.name << " at row " << section.row << " does not start a pattern";
     }
+}
+
+// ---------------------------------------------------------------------
+// The form heard and the mix measured on the player's render, as a
+// listener and a mastering engineer would judge them.
+
+// The instants of the song at which a measure is ranked: every analysis
+// frame whose two-second spans fit in the song.
+void rankedFrames(const sound::Spectrogram& g, double seconds, size_t& first, size_t& last)
+{
+    first = sound::frameAt(g, 2.0);
+    last = sound::frameAt(g, seconds - 2.0);
+}
+
+// Every change of scene is heard as a change of texture: the mean level of
+// 24 bands over the two seconds after it against the two before ranks in
+// the top fifth of the song's instants. Every chapter begins with a hit:
+// the strongest attack within 60 ms ranks in the top tenth of the same
+// around every instant.
+TEST_P(MusicModule, EveryChangeOfSceneChangesTheTextureAndEveryChapterBeginsWithAHit)
+{
+    ASSERT_FALSE(music().bytes.empty()) << kMusic;
+    const sound::Stereo sound = render(music().bytes);
+    const sound::Spectrogram g = sound::analyse(sound);
+    const std::vector<double> texture = sound::textureChanges(g), hits = sound::hitStrengths(g);
+    size_t first, last;
+    rankedFrames(g, music().seconds(), first, last);
+    for (const assetgen::Chapter& c : music().form.cues.chapters) {
+        if (c.seconds == 0.0) continue;
+        const size_t k = sound::frameAt(g, c.seconds);
+        const double hit = sound::percentileOf(hits[k], hits, 0, hits.size() - 1);
+        std::printf("%-20s at %5.1f s: hit %5.1f %%", c.name, c.seconds, hit);
+        EXPECT_GE(hit, 90.0) << "the hit of chapter " << c.name << " at " << c.seconds << " s";
+        if (c.newScene) {
+            const double change = sound::percentileOf(texture[k], texture, first, last);
+            std::printf(", texture change %5.1f %%", change);
+            EXPECT_GE(change, 80.0) << "the change of texture into " << c.name << " at " << c.seconds << " s";
+        }
+        std::printf("\n");
+    }
+}
+
+// Mixed as a release: the channels balanced in every ten seconds that are
+// not near silence, the highs present, integrated loudness, true peak and
+// sample peak as online releases are delivered, and a loudness range that
+// breathes.
+TEST_P(MusicModule, TheMixIsBalancedBrightAndAsLoudAsOnlineReleases)
+{
+    ASSERT_FALSE(music().bytes.empty()) << kMusic;
+    const sound::Stereo sound = render(music().bytes);
+    const sound::Spectrogram g = sound::analyse(sound);
+    for (double t = 0.0; t < music().seconds(); t += 10.0) {
+        const double to = std::min(t + 10.0, music().seconds());
+        const double level = sound::level(sound, t, to), balance = sound::leftOverRight(sound, t, to);
+        std::printf("%5.0f-%3.0f s: %6.1f LUFS, left over right %+5.2f dB, 2.5-10 kHz %6.1f dB\n", t, to,
+                    sound::integratedLoudness(sound, t, to), balance, sound::highsShare(g, t, to));
+        if (level < -40.0) continue;  // near silence
+        EXPECT_LE(std::fabs(balance), 0.3) << t << " to " << to << " s";
+    }
+    const double highs = sound::bandShare(g, 2500.0, 10000.0), centroid = sound::centroid(g);
+    const double loudness = sound::integratedLoudness(sound), range = sound::loudnessRange(sound);
+    const double truePeak = sound::truePeak(sound), samplePeak = sound::samplePeak(sound);
+    std::printf("2.5-10 kHz %.1f dB of all, centroid %.0f Hz, 20-40 Hz %.1f dB\n", highs, centroid,
+                sound::bandShare(g, 20.0, 40.0));
+    std::printf("integrated %.1f LUFS, range %.1f LU, true peak %.2f dBTP, sample peak %.2f dBFS\n", loudness, range,
+                truePeak, samplePeak);
+    EXPECT_GE(highs, -15.0);
+    EXPECT_GE(centroid, 600.0);
+    EXPECT_GE(loudness, -16.0);
+    EXPECT_LE(loudness, -14.0);
+    EXPECT_LE(truePeak, -1.0);
+    EXPECT_LT(samplePeak, -0.5);
+    EXPECT_GE(range, 6.0);
 }
 
 // ---------------------------------------------------------------------
@@ -391,8 +471,8 @@ void readPatterns(const std::vector<char>& bytes, Figures& f, std::vector<NoteOn
 void measureLead(const std::vector<char>& bytes, Figures& f)
 {
     using assetgen::Channel;
-    auto lead = band(renderMono(bytes, {Channel::kLead, Channel::kEcho}), 300.0, 5000.0);
-    auto pad = band(renderMono(bytes, {Channel::kPad1, Channel::kPad2, Channel::kPad3}), 300.0, 5000.0);
+    auto lead = band(renderMono(bytes, {Channel::kLead, Channel::kLead2, Channel::kEcho, Channel::kEcho2}), 300.0, 5000.0);
+    auto pad = band(renderMono(bytes, {Channel::kPad1, Channel::kPad2, Channel::kPad3, Channel::kShimmer}), 300.0, 5000.0);
     auto arp = band(renderMono(bytes, {Channel::kArp}), 300.0, 5000.0);
     std::vector<double> overPad, overArp;
     for (double t = 0.0; t + 1.0 <= double(lead.size()) / kRate; t += 1.0) {
@@ -619,9 +699,12 @@ void measureAliasing(const std::vector<char>& bytes, const std::vector<NoteOn>& 
     std::vector<std::string> names = mod.get_instrument_names();
     std::map<int, int> highest;  // instrument -> highest MIDI note played
     for (const NoteOn& n : notes) highest[n.instrument] = std::max(highest[n.instrument], n.note);
+    const std::set<std::string> unpitched = {"kick", "snare", "closed hat", "open hat", "crash",
+                                             "tom", "tom inverted", "riser", "shaker"};
     for (const auto& [ins, midi] : highest) {
+        if (ins < 1 || ins > int(names.size())) continue;  // a fault LibopenmptLoads... reports
         const std::string& name = names[size_t(ins - 1)];
-        if (name != "bass" && name != "pad" && name != "pluck" && name != "lead") continue;
+        if (unpitched.count(name)) continue;
         f.aliasing.push_back({name + " at MIDI " + std::to_string(midi), foreignPartials(bytes, ins, midi)});
     }
 }
@@ -694,7 +777,10 @@ TEST_P(MusicFigures, Measure)
     EXPECT_GE(f.effectKinds.size(), 3u);
     EXPECT_GE(f.stripes - f.breakdown, 6.0);
     EXPECT_GE(f.climax - f.stripes, 2.0);
-    EXPECT_GE(f.rms, -18.0);
+    // The loudness itself is held as releases state it (integrated, in
+    // LUFS) by TheMixIsBalancedBrightAndAsLoudAsOnlineReleases; a brighter
+    // mix is as loud at a lower RMS.
+    EXPECT_GE(f.rms, -20.0);
     EXPECT_LE(f.rms, -14.0);
     EXPECT_LE(f.peak, -1.0);
     EXPECT_EQ(f.clipped, 0);

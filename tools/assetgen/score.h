@@ -24,7 +24,7 @@ inline int rowAt(double seconds) { return int(seconds * kRowsPerSecond + 0.5); }
 
 enum Channel {
     kKick, kSnare, kHat, kCrash, kBass, kPad1, kPad2, kPad3,
-    kArp, kLead, kEcho, kPerc, kUpperBass, kChannels
+    kArp, kLead, kEcho, kPerc, kUpperBass, kShaker, kSub, kEcho2, kLead2, kShimmer, kChannels
 };
 
 // Effect commands the score uses.
