@@ -99,19 +99,19 @@ std::vector<XmInstrument> instruments()
 
     // Released, the bass is gone within an eighth of a second however
     // short it was held.
-    XmInstrument bass = perOctave("bass", assetgen::bass, 1, 5, 0.95);
+    XmInstrument bass = perOctave("bass", assetgen::bass, 3, 5, 0.95);
     bass.volumeEnvelope.points = {{0, 64}, {10, 56}, {16, 0}};
     bass.volumeEnvelope.sustain = 1;
     list.push_back(bass);
 
-    XmInstrument pad = perOctave("pad", assetgen::pad, 3, 4, 0.8);
+    XmInstrument pad = perOctave("pad", assetgen::pad, 4, 5, 0.8);
     pad.volumeEnvelope.points = {{0, 0}, {24, 64}, {60, 0}};
     pad.volumeEnvelope.sustain = 1;
     list.push_back(pad);
 
     list.push_back(ringing(instrument("pluck", oneShot("pluck", pluck(), 0.8, 128))));
 
-    XmInstrument lead = perOctave("lead", assetgen::lead, 4, 6, 0.95);
+    XmInstrument lead = perOctave("lead", assetgen::lead, 5, 7, 0.95);
     // Released, the lead is gone within an eighth of a second however
     // short it was held.
     lead.volumeEnvelope.points = {{0, 0}, {2, 64}, {14, 50}, {20, 0}};
@@ -125,7 +125,7 @@ std::vector<XmInstrument> instruments()
     // The bass alternates between its two polarities, so that the part of
     // a cycle left over when a note is cut cancels between neighbours
     // instead of adding up to an offset.
-    XmInstrument flipped = perOctave("bass inverted", assetgen::bass, 1, 5, 0.95, true);
+    XmInstrument flipped = perOctave("bass inverted", assetgen::bass, 3, 5, 0.95, true);
     flipped.volumeEnvelope = bass.volumeEnvelope;
     list.push_back(flipped);
 
@@ -133,25 +133,25 @@ std::vector<XmInstrument> instruments()
 
     // The sub lets go within a twelfth of a second of a key-off, so that
     // it can make room for every kick.
-    XmInstrument sub = perOctave("sub", assetgen::sub, 1, 2, 0.95);
+    XmInstrument sub = perOctave("sub", assetgen::sub, 2, 2, 0.95);
     sub.volumeEnvelope.points = {{0, 64}, {6, 64}, {10, 0}};
     sub.volumeEnvelope.sustain = 1;
     list.push_back(sub);
 
-    list.push_back(ringing(perOctave("bell", assetgen::bell, 4, 6, 0.8)));
+    list.push_back(ringing(perOctave("bell", assetgen::bell, 5, 6, 0.8)));
 
-    XmInstrument bright = perOctave("bright pad", assetgen::brightPad, 3, 5, 0.8);
+    XmInstrument bright = perOctave("bright pad", assetgen::brightPad, 4, 5, 0.8);
     bright.volumeEnvelope.points = {{0, 0}, {8, 64}, {40, 0}};
     bright.volumeEnvelope.sustain = 1;
     list.push_back(bright);
 
     // The sub alternates between its polarities as the bass does.
-    XmInstrument subFlipped = perOctave("sub inverted", assetgen::sub, 1, 2, 0.95, true);
+    XmInstrument subFlipped = perOctave("sub inverted", assetgen::sub, 2, 2, 0.95, true);
     subFlipped.volumeEnvelope = sub.volumeEnvelope;
     list.push_back(subFlipped);
 
     // The lead's second voice, detuned and phased its own way.
-    XmInstrument unison = perOctave("lead unison", assetgen::leadUnison, 4, 6, 0.95);
+    XmInstrument unison = perOctave("lead unison", assetgen::leadUnison, 5, 7, 0.95);
     unison.volumeEnvelope = lead.volumeEnvelope;
     unison.vibratoType = lead.vibratoType;
     unison.vibratoSweep = lead.vibratoSweep;
