@@ -1,6 +1,7 @@
 // vorne-capture's flash report on the whole show, against the per-frame
 // figures of an independent analyser run on a 720p30 export of the show
 // (kept beside the repository, in ../shared/reference/).
+#include "core/show.h"
 #include "support/child.h"
 #include "support/files.h"
 
@@ -17,7 +18,7 @@
 namespace {
 
 const int kFps = 30;
-const int kShowSeconds = 170;
+const int kShowSeconds = int(showLength);
 const char* const kSize = "320x180";  // the reference's 1280x720 scaled down: the same counts, quicker
 
 // One second of the show: the most transitions in a trailing second that
