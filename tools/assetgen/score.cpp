@@ -700,14 +700,14 @@ Groove layer(int n)
         return halfTime(56).hats(Hats::None, 0).bass(BassStyle::Pulse, 52).sub(SubStyle::Hold, 22)
             .arp(ArpStyle::None, iPluck, 0);
     case 1:  // bright and rolling: sixteenths on the hats, the shaker, bright pads and bells
-        return Groove().drums(Drums::Floor, 50).hats(Hats::Sixteenths, 56).shaker(56).bass(BassStyle::Drive, 50)
-            .sub(SubStyle::Pump, 36).pads(iBrightPad, 38).arp(ArpStyle::Sixteenths, iBell, 24);
+        return Groove().drums(Drums::Floor, 48).hats(Hats::Sixteenths, 50).shaker(48).bass(BassStyle::Drive, 48)
+            .sub(SubStyle::Pump, 34).pads(iBrightPad, 30).arp(ArpStyle::Sixteenths, iBell, 22);
     case 2:  // darker and barer: toms instead of cymbals, arpeggio and pads, the bass doubled
-        return Groove().drums(Drums::Toms, 58).bass(BassStyle::Drive, 54, 42).sub(SubStyle::Pump, 38);
+        return Groove().drums(Drums::Toms, 64).bass(BassStyle::Drive, 58, 46).sub(SubStyle::Pump, 40);
     default:  // everything, the bass lifted an octave over the sub, a crash on every bar
-        return Groove().drums(Drums::Backbeat, 48).hats(Hats::Sixteenths, 50).shaker(50)
-            .bass(BassStyle::Drive, 44, 0, 12).sub(SubStyle::Pump, 38).pads(iBrightPad, 34)
-            .arp(ArpStyle::Sixteenths, iBell, 26);
+        return Groove().drums(Drums::Backbeat, 50).hats(Hats::Sixteenths, 56).shaker(54)
+            .bass(BassStyle::Drive, 46, 0, 12).sub(SubStyle::Pump, 38).pads(iBrightPad, 40)
+            .arp(ArpStyle::Sixteenths, iBell, 28);
     }
 }
 Groove falling()
