@@ -64,4 +64,9 @@ ShowCues followedCues(const Show& show);
 // "entry 34 (at 64.000 s)": an entry of `show`, for messages.
 std::string describeEntry(const Show& show, int index);
 
+// The cues of theShow, which the music is composed to, read once with the
+// piece's form placed on them (showForm, score.h): when the music cannot
+// follow the show, stops the generator with the reason.
+const ShowCues& showCues();
+
 }  // namespace assetgen

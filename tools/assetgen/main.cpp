@@ -1,10 +1,9 @@
 // assetgen OUTDIR: draws every image, builds every mesh and composes the
 // music of the demo, and writes them into OUTDIR. Every run writes the same
 // bytes. A show the music cannot follow (an entry whose function no scene
-// or fade trigger declares, a cue between two beats) stops it before
-// anything is written.
+// or fade trigger declares) stops it before anything is written.
 #include "assets.h"
-#include "score.h"
+#include "cues.h"
 
 #include <cstdio>
 #include <string>
@@ -15,7 +14,7 @@ int main(int argc, char** argv)
         std::printf("usage: assetgen OUTDIR\n");
         return 2;
     }
-    assetgen::showForm();  // ends the run with a message if the music cannot follow the show
+    assetgen::showCues();  // ends the run with a message if the music cannot follow the show
     const std::string outdir = argv[1];
     for (const assetgen::AssetFile& file : assetgen::assetFiles()) {
         const std::string path = outdir + "/" + file.fileName;

@@ -1119,6 +1119,8 @@ const Form& showForm()
     return form;
 }
 
+const ShowCues& showCues() { return showForm().cues; }
+
 void compose(const Form& form, Score& score)
 {
     Writing w{score, Band{}, std::vector<double>(size_t(form.rows), 0.0), {}};
