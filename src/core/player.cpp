@@ -129,30 +129,30 @@ long frameDueAt(double seconds, int fps)
     return static_cast<long>(std::floor(seconds * fps + frameSlack));
 }
 
-std::vector<long> entryFrames(int fps)
+std::vector<long> entryFrames(int fps, const Table<Event>& events)
 {
     std::vector<long> frames;
     long originSeconds, originMicroseconds;
     frameReading(0, fps, originSeconds, originMicroseconds);
     int index = 0;
-    for (long frame = 0; index < eventCount; frame++) {
+    for (long frame = 0; !timelineEnded(events, index); frame++) {
         long seconds, microseconds;
         frameReading(frame, fps, seconds, microseconds);
         // The frame clock's own arithmetic: whole milliseconds, then a float.
         const float time = millisecondsBetween(originSeconds, originMicroseconds, seconds, microseconds) / 1000.0f;
-        if (!entryDue(index, time)) continue;
+        if (!entryDue(events, index, time)) continue;
         frames.push_back(frame);
         index++;
     }
     return frames;
 }
 
-std::vector<ChapterStart> chapterStarts(int fps)
+std::vector<ChapterStart> chapterStarts(int fps, const Table<Event>& events)
 {
     std::vector<ChapterStart> starts;
-    const std::vector<long> frames = entryFrames(fps);
-    for (int index = 0; index < eventCount; index++)
-        if (eventList[index].chapter) starts.push_back({frames[index], eventList[index].chapter});
+    const std::vector<long> frames = entryFrames(fps, events);
+    for (size_t index = 0; index < frames.size(); index++)
+        if (events[int(index)].chapter) starts.push_back({frames[index], events[int(index)].chapter});
     return starts;
 }
 

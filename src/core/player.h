@@ -8,6 +8,8 @@
 // frame leaves the picture and the state that playing every frame from 0
 // leaves.
 #pragma once
+#include "core/show.h"
+
 #include <vector>
 
 namespace player {
@@ -26,18 +28,20 @@ long frameDueAt(double seconds, int fps);
 
 // The frame on which each entry of the table is taken on a step of `fps`
 // frames a second, one per entry in the table's order: at most one entry a
-// frame, as the frame loop takes them.
-std::vector<long> entryFrames(int fps);
+// frame, as the frame loop takes them. A table that ends without its final
+// entry ends the list at its last row.
+std::vector<long> entryFrames(int fps, const Table<Event>& events = theShow.events);
 
 // Where each chapter of the show begins on a step of `fps` frames a second:
 // the frame on which its entry is taken, one frame after a fade trigger of
 // the same time, and so the first frame that shows its picture. In the
-// order of the table.
+// order of the table, up to its final entry (or its last, in a table that
+// lacks one).
 struct ChapterStart {
     long frame;        // frame number from the show's start
     const char* name;  // the entry's chapter name
 };
-std::vector<ChapterStart> chapterStarts(int fps);
+std::vector<ChapterStart> chapterStarts(int fps, const Table<Event>& events = theShow.events);
 
 // Takes the show's clock, loads the show with demo_init (which starts the
 // music unless NOSOUND) and saves its state before frame 0. The window and

@@ -93,6 +93,17 @@ constexpr Table<Scene> sceneList = tableOf(scenes);
 constexpr Table<TimelineFunction> fadeTriggers = tableOf(triggers);
 constexpr Show theShow = {tableOf(eventList), sceneList, fadeTriggers};
 
+static_assert(timesAscend(theShow.events), "eventList: the times of its entries go down somewhere");
+static_assert(eventList[eventCount - 1].func == nullptr && eventList[eventCount - 1].time == showLength,
+              "eventList: its last row must be the final entry, without a function, at showLength; with fewer "
+              "rows than eventCount its last rows are empty ones");
+#ifndef VORNE_UNDEFINED_SANITIZER
+// Under the undefined-behaviour sanitizer GCC does not compare a function's
+// address with null in a constant expression; there the timeline's tests
+// hold this instead.
+static_assert(endsOnce(theShow.events), "eventList: an entry before its last is without a function");
+#endif
+
 const TimelineFunction* timelineFunction(const Show& show, void (*func)())
 {
     if (!func) return nullptr;

@@ -21,6 +21,10 @@ struct Event {
     const char* chapter = nullptr;
 };
 
+// The rows of eventList. Its definition is checked when it is compiled:
+// times ascending, and one final entry without a function, the last, at
+// showLength, so a table with a row fewer than this (whose last row is
+// then an empty one) does not compile, nor one with a row more.
 constexpr int eventCount = 76;
 // Ascending by time; entries with equal times run in table order.
 extern const Event eventList[eventCount];
@@ -114,6 +118,23 @@ struct Table {
     constexpr const T& operator[](int i) const { return rows[i]; }
     constexpr int size() const { return count; }
 };
+
+// Whether the times of `events` never go down.
+constexpr bool timesAscend(const Table<Event>& events)
+{
+    for (int i = 1; i < events.size(); i++)
+        if (events[i].time < events[i - 1].time) return false;
+    return true;
+}
+
+// Whether `events` has exactly one entry without a function, its last: the
+// final entry that ends the show.
+constexpr bool endsOnce(const Table<Event>& events)
+{
+    for (int i = 0; i + 1 < events.size(); i++)
+        if (!events[i].func) return false;
+    return events.size() > 0 && !events[events.size() - 1].func;
+}
 
 // In the order the scenes are loaded and unloaded.
 extern const Table<Scene> sceneList;

@@ -38,7 +38,7 @@ Clock showClock;
 
 void takeDueEntry()
 {
-    if (!entryDue(eventIndex, timer_float)) return;
+    if (!entryDue(theShow.events, eventIndex, timer_float)) return;
     const Event& entry = eventList[eventIndex];
     eventFunc = entry.func;
     eventStart = entry.time;
@@ -55,10 +55,14 @@ void takeDueEntry()
 
 }  // namespace
 
-bool entryDue(int index, float seconds)
+bool timelineEnded(const Table<Event>& events, int index)
 {
-    const bool ended = index > 0 && eventList[index - 1].func == nullptr;
-    return !ended && seconds >= eventList[index].time;
+    return index >= events.size() || (index > 0 && events[index - 1].func == nullptr);
+}
+
+bool entryDue(const Table<Event>& events, int index, float seconds)
+{
+    return !timelineEnded(events, index) && seconds >= events[index].time;
 }
 
 int millisecondsBetween(long originSeconds, long originMicroseconds, long seconds, long microseconds)

@@ -21,10 +21,13 @@ void setTimeSource(TimeSource source);
 using ClockReader = int (*)(clockid_t clock, timespec* now);
 void setClockReader(ClockReader reader);
 
-// Whether entry `index`, the next to take, falls due at `seconds` of the
-// frame clock: never once the final entry (the one without a function) has
-// been taken.
-bool entryDue(int index, float seconds);
+// Whether a timeline whose next entry to take is `index` has ended: its
+// final entry (the one without a function) has been taken, or, in a table
+// that lacks one, no entry is left.
+bool timelineEnded(const Table<Event>& events, int index);
+// Whether entry `index` of `events`, the next to take, falls due at
+// `seconds` of the frame clock: never once the timeline has ended.
+bool entryDue(const Table<Event>& events, int index, float seconds);
 
 // The frame clock's arithmetic: milliseconds from the origin's reading to
 // another reading, truncated, as currentTime() counts them.

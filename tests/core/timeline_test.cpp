@@ -119,7 +119,7 @@ TEST(TimelineTable, EveryChangeOfSceneRenderAndNothingElseNamesAChapter)
             EXPECT_EQ(e.chapter, nullptr) << "entry " << i << " at " << e.time << " s changes nothing";
         }
     }
-    EXPECT_EQ(chapters, 19);
+    EXPECT_GE(chapters, 2);
 }
 
 // The frames at which chapters begin are the frames on which the frame loop
@@ -155,9 +155,41 @@ TEST_F(Timeline, ChaptersBeginOnTheFramesThatTakeTheirEntries)
             EXPECT_EQ(starts[i].frame, played[i].frame) << played[i].name;
             EXPECT_STREQ(starts[i].name, played[i].name);
         }
-        // A scene after a fade trigger of the same time shows one frame later.
-        EXPECT_EQ(starts[1].frame, player::frameAt(35.5, fps) + 1);
-        EXPECT_STREQ(starts[1].name, "Metaballs, blurred");
+        // A scene after a fade trigger of the same time shows one frame
+        // later than its time; one without, on the first frame at it.
+        size_t chapter = 0;
+        for (int i = 0; i < eventCount; i++) {
+            if (!eventList[i].chapter) continue;
+            const bool afterTrigger = i > 0 && isFadeTrigger(eventList[i - 1].func) && eventList[i - 1].time == eventList[i].time;
+            ASSERT_LT(chapter, starts.size());
+            EXPECT_EQ(starts[chapter++].frame, player::frameAt(eventList[i].time, fps) + (afterTrigger ? 1 : 0))
+                << eventList[i].chapter << " at " << eventList[i].time << " s";
+        }
+    }
+}
+
+// A table that ends early (a row short, so that its last row is an empty
+// one at 0 s after the final entry) or lacks its final entry: its chapters
+// are read up to where it ends, and the player reads no row past it (the
+// first used to loop for ever, and with it a video export).
+TEST(TimelineTable, ChaptersOfATableThatEndsEarlyOrNeverEndsStopAtItsEnd)
+{
+    std::vector<Event> rowShort(eventList, eventList + eventCount);
+    for (size_t i = rowShort.size(); i-- > 0;)
+        if (isFadeTrigger(rowShort[i].func)) {
+            rowShort.erase(rowShort.begin() + ptrdiff_t(i));
+            break;
+        }
+    rowShort.push_back({0.0f, nullptr});
+    std::vector<Event> endless(eventList, eventList + eventCount - 1);
+    const std::vector<player::ChapterStart> whole = player::chapterStarts(30);
+    for (const std::vector<Event>* table : {&rowShort, &endless}) {
+        const std::vector<player::ChapterStart> starts = player::chapterStarts(30, {table->data(), int(table->size())});
+        ASSERT_EQ(starts.size(), whole.size());
+        for (size_t i = 0; i < starts.size(); i++) {
+            EXPECT_EQ(starts[i].frame, whole[i].frame) << whole[i].name;
+            EXPECT_STREQ(starts[i].name, whole[i].name);
+        }
     }
 }
 

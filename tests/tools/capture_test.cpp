@@ -114,7 +114,9 @@ TEST(Capture, PrintsTheShowsTableAsJsonWithoutOpeningAWindow)
     std::stringstream text(run.output);
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     ASSERT_EQ(lines.size(), size_t(eventCount) + 2) << run.output;
-    EXPECT_EQ(lines.front(), "{\"length\": 170, \"entries\": [");
+    char length[32];
+    std::snprintf(length, sizeof length, "%.17g", double(showLength));
+    EXPECT_EQ(lines.front(), std::string("{\"length\": ") + length + ", \"entries\": [");
     EXPECT_EQ(lines.back(), "]}");
     const std::regex entry(
         R"re(  \{"time": ([-+.e0-9]+), "function": (null|"([a-zA-Z0-9_]+)"), "kind": "(\w+)", "chapter": (null|"([^"\\]*)")\}(,?))re");

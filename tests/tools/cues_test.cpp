@@ -3,6 +3,7 @@
 // whose function no scene or fade trigger declares, a fade it has no
 // gesture for) is an error that stops the generator in every build.
 #include "assetgen/cues.h"
+#include "assetgen/score.h"
 
 #include "core/fade.h"
 #include "core/show.h"
@@ -98,7 +99,7 @@ TEST(MusicCues, TheGeneratorStopsOnARenderFunctionUnknownToIt)
     EXPECT_EXIT(assetgen::followedCues(show), ::testing::ExitedWithCode(1),
                 "^assetgen: entry 1 \\(at 2\\.500 s\\) runs a function that is neither a render function of a "
                 "scene in the scene list nor a fade trigger; the music cannot follow it\n$");
-    EXPECT_EQ(assetgen::followedCues(theShow).sceneChanges, assetgen::showCues().sceneChanges);
+    EXPECT_EQ(assetgen::followedCues(theShow).sceneChanges, assetgen::showForm().cues.sceneChanges);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // (kept beside the repository, in ../shared/reference/), where data/ holds
 // the files those figures were measured on, and against what the release's
 // info file says of it.
+#include "core/show.h"
 #include "support/child.h"
 #include "support/files.h"
 #include "support/sha256.h"
@@ -22,7 +23,7 @@
 namespace {
 
 const int kFps = 30;
-const int kShowSeconds = 170;
+const int kShowSeconds = int(showLength);
 const char* const kSize = "320x180";  // the reference's 1280x720 scaled down: the same counts, quicker
 
 // One second of the show: the most transitions in a trailing second that

@@ -1,11 +1,17 @@
-// The committed music module, as two independent players read it: it loads
-// cleanly, lasts the length of the show and then ends, never clips, is
-// neither too quiet nor too loud, strikes an accent on every fade cue of
-// the show and is silent by its end.
+// The music module, as two independent players read it: it loads cleanly,
+// lasts the length of the show and then ends, never clips, is neither too
+// quiet nor too loud, strikes an accent on every fade cue of the show, marks
+// every change of scene with a change of texture and every chapter with a
+// hit, is mixed as releases are delivered online, and is silent by its end.
+// Each check runs on the committed module and on one the generator
+// composes for the show with its planes a second later, so that a section
+// written by time instead of by the chapter it accompanies shows.
 #include "assetgen/cues.h"
+#include "assetgen/music.h"
 #include "assetgen/score.h"
 #include "assetgen/synth.h"
 #include "assetgen/xm_writer.h"
+#include "support/sound_analysis.h"
 
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.hpp>
@@ -13,14 +19,15 @@
 #include <xmp.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <complex>
-#include <cstdlib>
-#include <map>
-#include <set>
 #include <cmath>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,7 +35,6 @@
 namespace {
 
 const char* const kMusic = VORNE_SOURCE_DIR "/data/music.xm";
-const double kShowSeconds = 170.0;
 const int kRate = 44100;
 const double kCueToleranceMs = 5.0;  // how far a cue may land from its show time
 
@@ -36,6 +42,64 @@ std::vector<char> readMusic(const char* path = kMusic)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A module and the form of the show it was composed for.
+struct Music {
+    std::vector<char> bytes;
+    assetgen::Form form;
+    double seconds() const { return form.cues.end; }  // the show's length
+};
+
+// The show's table with the entry that begins chapter `chapter` (its first
+// time) moved by `seconds`, kept in `events`.
+Show withChapterMoved(std::vector<Event>& events, const char* chapter, float seconds)
+{
+    events.assign(theShow.events.begin(), theShow.events.end());
+    for (Event& e : events)
+        if (e.chapter && std::strcmp(e.chapter, chapter) == 0) {
+            e.time += seconds;
+            break;
+        }
+    return {{events.data(), int(events.size())}, theShow.scenes, theShow.fadeTriggers};
+}
+
+Music composedFor(const Show& show)
+{
+    Music m;
+    std::string error;
+    EXPECT_TRUE(assetgen::placeForm(show, m.form, error)) << error;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(assetgen::composeMusic(show, bytes, error)) << error;
+    m.bytes.assign(bytes.begin(), bytes.end());
+    return m;
+}
+
+// The committed module, on the show as it stands.
+const Music& committed()
+{
+    static const Music m{readMusic(), assetgen::showForm()};
+    return m;
+}
+
+// A module composed for the show with its planes starting a second later.
+const Music& planesLater()
+{
+    static std::vector<Event> events;
+    static const Music m = composedFor(withChapterMoved(events, "Planes", 1.0f));
+    return m;
+}
+
+using MusicOf = const Music& (*)();
+
+class MusicModule : public ::testing::TestWithParam<MusicOf> {
+protected:
+    const Music& music() const { return GetParam()(); }
+};
+
+std::string musicName(const ::testing::TestParamInfo<MusicOf>& info)
+{
+    return info.param == committed ? "AsCommitted" : "PlanesOneSecondLater";
 }
 
 // Interleaved stereo float frames at kRate, rendered until the player
@@ -49,6 +113,13 @@ std::vector<float> renderAll(openmpt::module& mod)
         out.insert(out.end(), block.begin(), block.begin() + ptrdiff_t(2 * n));
     }
     return out;
+}
+
+sound::Stereo render(const std::vector<char>& bytes)
+{
+    openmpt::module mod(bytes);
+    mod.set_repeat_count(0);
+    return {renderAll(mod), kRate};
 }
 
 double decibels(double meanSquare) { return 10.0 * std::log10(std::max(meanSquare, 1e-30)); }
@@ -74,39 +145,60 @@ std::vector<double> mono(const std::vector<float>& stereo)
 // from the kick, bass and pads.
 std::vector<double> highPass(const std::vector<double>& x)
 {
-    const double pi = 3.14159265358979323846;
-    double w = 2.0 * pi * 4000.0 / kRate, cw = std::cos(w), alpha = std::sin(w) / (2.0 * 0.7071);
-    double a0 = 1.0 + alpha;
-    double b0 = (1.0 + cw) / 2.0 / a0, b1 = -(1.0 + cw) / a0, b2 = b0;
-    double a1 = -2.0 * cw / a0, a2 = (1.0 - alpha) / a0;
+    assetgen::Biquad filter;
+    filter.design(assetgen::Biquad::HighPass, 4000.0, 0.7071, kRate);
     std::vector<double> y(x.size());
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    for (size_t i = 0; i < x.size(); i++) {
-        y[i] = b0 * x[i] + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1; x1 = x[i];
-        y2 = y1; y1 = y[i];
-    }
+    for (size_t i = 0; i < x.size(); i++) y[i] = filter(x[i]);
     return y;
 }
 
-TEST(MusicModule, LibopenmptLoadsItWithoutWarningsAndItLastsTheShow)
+// The time of the section of `form` named `name`, and of the one after it
+// (or the end), seconds.
+void sectionTimes(const assetgen::Form& form, const char* name, double& from, double& to)
 {
-    std::vector<char> bytes = readMusic();
+    from = to = 0.0;
+    for (size_t i = 0; i < form.sections.size(); i++) {
+        if (std::strcmp(form.sections[i].name, name) != 0) continue;
+        from = form.sections[i].row / assetgen::kRowsPerSecond;
+        to = i + 1 < form.sections.size() ? form.sections[i + 1].row / assetgen::kRowsPerSecond : form.cues.end;
+    }
+    EXPECT_LT(from, to) << "no section for " << name;
+}
+
+// The last fade to black of the show, where the music begins to end.
+double lastFadeOut(const assetgen::ShowCues& cues)
+{
+    double last = 0.0;
+    for (const assetgen::Cue& c : cues.fades)
+        if (c.kind == assetgen::CueKind::FadeOut) last = c.seconds;
+    return last;
+}
+
+TEST_P(MusicModule, LibopenmptLoadsItWithoutWarningsAndItLastsTheShow)
+{
+    const std::vector<char>& bytes = music().bytes;
     ASSERT_FALSE(bytes.empty()) << kMusic;
     std::ostringstream log;
     openmpt::module mod(bytes, log);
     EXPECT_EQ(log.str(), "");
     EXPECT_EQ(mod.get_metadata("warnings"), "");
     EXPECT_EQ(mod.get_metadata("type"), "xm");
-    EXPECT_NEAR(mod.get_duration_seconds(), kShowSeconds, 1.0);
+    EXPECT_NEAR(mod.get_duration_seconds(), music().seconds(), 0.5);
     EXPECT_GE(mod.get_num_channels(), 8);
-    EXPECT_LE(mod.get_num_channels(), 16);
+    EXPECT_LE(mod.get_num_channels(), 20);
     EXPECT_GE(mod.get_num_instruments(), 6);
+    // Every note is played by an instrument the module holds.
+    for (int p = 0; p < mod.get_num_patterns(); p++)
+        for (int r = 0; r < mod.get_pattern_num_rows(p); r++)
+            for (int c = 0; c < mod.get_num_channels(); c++) {
+                const int ins = mod.get_pattern_row_channel_command(p, r, c, openmpt::module::command_instrument);
+                ASSERT_LE(ins, mod.get_num_instruments()) << "pattern " << p << " row " << r << " channel " << c;
+            }
 }
 
-TEST(MusicModule, LibxmpAgreesOnTheStructureAndLength)
+TEST_P(MusicModule, LibxmpAgreesOnTheStructureAndLength)
 {
-    std::vector<char> bytes = readMusic();
+    const std::vector<char>& bytes = music().bytes;
     ASSERT_FALSE(bytes.empty()) << kMusic;
     openmpt::module mod(bytes);
 
@@ -127,21 +219,18 @@ TEST(MusicModule, LibxmpAgreesOnTheStructureAndLength)
         ASSERT_LT(p, patterns);
         EXPECT_EQ(info.mod->xxp[p]->rows, mod.get_pattern_num_rows(p)) << "pattern " << p;
     }
-    EXPECT_NEAR(info.seq_data[0].duration / 1000.0, kShowSeconds, 1.0);
+    EXPECT_NEAR(info.seq_data[0].duration / 1000.0, music().seconds(), 0.5);
     xmp_release_module(ctx);
     xmp_free_context(ctx);
 }
 
 // One rendering for all checks of the sound itself, since it takes seconds.
-TEST(MusicModule, RenderingIsCleanLoudEnoughAccentedOnCuesAndEndsInSilence)
+TEST_P(MusicModule, RenderingIsCleanLoudEnoughAccentedOnCuesAndEndsInSilence)
 {
-    std::vector<char> bytes = readMusic();
-    ASSERT_FALSE(bytes.empty()) << kMusic;
-    openmpt::module mod(bytes);
-    mod.set_repeat_count(0);
-    std::vector<float> stereo = renderAll(mod);
-    double seconds = double(stereo.size() / 2) / kRate;
-    EXPECT_NEAR(seconds, kShowSeconds, 1.0) << "the song must end, not loop";
+    ASSERT_FALSE(music().bytes.empty()) << kMusic;
+    const sound::Stereo sound = render(music().bytes);
+    const std::vector<float>& stereo = sound.samples;
+    EXPECT_NEAR(sound.seconds(), music().seconds(), 0.25) << "the song must end, not loop";
 
     double peak = 0.0, sum = 0.0;
     for (float v : stereo) {
@@ -154,17 +243,17 @@ TEST(MusicModule, RenderingIsCleanLoudEnoughAccentedOnCuesAndEndsInSilence)
     EXPECT_LT(rms, -14.0);
 
     std::vector<double> whole = mono(stereo);
-    // No section falls silent by mistake before the final fade.
-    for (double t = 0.0; t < 165.0; t += 5.0)
+    // No section falls silent by mistake before the final fade to black.
+    for (double t = 0.0; t + 5.0 <= lastFadeOut(music().form.cues); t += 5.0)
         EXPECT_GT(decibels(meanSquare(whole, t, t + 5.0)), -36.0) << "at " << t << " s";
-    EXPECT_LT(decibels(meanSquare(whole, kShowSeconds - 1.0, kShowSeconds)), -70.0);
+    EXPECT_LT(decibels(meanSquare(whole, music().seconds() - 1.0, music().seconds())), -70.0);
 
     // Each cue: the cymbal band right after the cue is well above the half
     // beat before it (at least 6 dB). The windows are short, so this also
     // holds the music in step with the show's clock to a few hundredths of
     // a second.
     std::vector<double> high = highPass(whole);
-    for (const assetgen::Cue& cue : assetgen::showCues().fades) {
+    for (const assetgen::Cue& cue : music().form.cues.fades) {
         const double t = cue.seconds;
         double after = meanSquare(high, t, t + 0.15);
         EXPECT_GT(decibels(after), -50.0) << "cue at " << t << " s";
@@ -174,41 +263,109 @@ TEST(MusicModule, RenderingIsCleanLoudEnoughAccentedOnCuesAndEndsInSilence)
     }
 }
 
-// Sections begin on scene changes of the show, and each begins a pattern
-// of its own in the module, so the tracker view lines up with the show.
-TEST(MusicModule, SectionsStartOnSceneChanges)
+// Sections begin on chapters of the show, the first at its start, and each
+// begins a pattern of its own in the module, so the tracker view lines up
+// with the show.
+TEST_P(MusicModule, SectionsStartOnChaptersAndPatterns)
 {
-    std::vector<int> sceneRows;
-    for (double t : assetgen::showCues().sceneChanges) sceneRows.push_back(assetgen::rowAt(t));
-    std::vector<char> bytes = readMusic();
-    ASSERT_FALSE(bytes.empty()) << kMusic;
-    openmpt::module mod(bytes);
+    const assetgen::Form& form = music().form;
+    std::vector<int> chapterRows;
+    for (const assetgen::Chapter& c : form.cues.chapters) chapterRows.push_back(assetgen::rowAt(c.seconds));
+    openmpt::module mod(music().bytes);
     std::vector<int> patternRows;
     for (int i = 0, row = 0; i < mod.get_num_orders(); i++) {
         patternRows.push_back(row);
         row += mod.get_pattern_num_rows(mod.get_order_pattern(i));
     }
-    std::vector<int> sections = assetgen::sectionStarts();
-    ASSERT_FALSE(sections.empty());
-    EXPECT_EQ(sections.front(), 0);
-    for (int row : sections) {
-        EXPECT_NE(std::find(sceneRows.begin(), sceneRows.end(), row), sceneRows.end())
-            << "section at row " << row << " is not on a scene change";
-        EXPECT_NE(std::find(patternRows.begin(), patternRows.end(), row), patternRows.end())
-            << "section at row " << row << " does not start a pattern";
+    ASSERT_FALSE(form.sections.empty());
+    EXPECT_EQ(form.sections.front().row, 0);
+    for (const assetgen::PlacedSection& section : form.sections) {
+        EXPECT_NE(std::find(chapterRows.begin(), chapterRows.end(), section.row), chapterRows.end())
+            << "the section for " << section.name << " at row " << section.row << " is not on a chapter";
+        EXPECT_NE(std::find(patternRows.begin(), patternRows.end(), section.row), patternRows.end())
+            << "the section for " << section.name << " at row " << section.row << " does not start a pattern";
     }
 }
 
-}  // namespace
+// ---------------------------------------------------------------------
+// The form heard and the mix measured on the player's render, as a
+// listener and a mastering engineer would judge them.
+
+// The instants of the song at which a measure is ranked: every analysis
+// frame whose two-second spans fit in the song.
+void rankedFrames(const sound::Spectrogram& g, double seconds, size_t& first, size_t& last)
+{
+    first = sound::frameAt(g, 2.0);
+    last = sound::frameAt(g, seconds - 2.0);
+}
+
+// Every change of scene is heard as a change of texture: the mean level of
+// 24 bands over the two seconds after it against the two before ranks in
+// the top fifth of the song's instants. Every chapter begins with a hit:
+// the strongest attack within 60 ms ranks in the top tenth of the same
+// around every instant.
+TEST_P(MusicModule, EveryChangeOfSceneChangesTheTextureAndEveryChapterBeginsWithAHit)
+{
+    ASSERT_FALSE(music().bytes.empty()) << kMusic;
+    const sound::Stereo sound = render(music().bytes);
+    const sound::Spectrogram g = sound::analyse(sound);
+    const std::vector<double> texture = sound::textureChanges(g), hits = sound::hitStrengths(g);
+    size_t first, last;
+    rankedFrames(g, music().seconds(), first, last);
+    for (const assetgen::Chapter& c : music().form.cues.chapters) {
+        if (c.seconds == 0.0) continue;
+        const size_t k = sound::frameAt(g, c.seconds);
+        const double hit = sound::percentileOf(hits[k], hits, 0, hits.size() - 1);
+        std::printf("%-20s at %5.1f s: hit %5.1f %%", c.name, c.seconds, hit);
+        EXPECT_GE(hit, 90.0) << "the hit of chapter " << c.name << " at " << c.seconds << " s";
+        if (c.newScene) {
+            const double change = sound::percentileOf(texture[k], texture, first, last);
+            std::printf(", texture change %5.1f %%", change);
+            EXPECT_GE(change, 80.0) << "the change of texture into " << c.name << " at " << c.seconds << " s";
+        }
+        std::printf("\n");
+    }
+}
+
+// Mixed as a release: the channels balanced in every ten seconds that are
+// not near silence, the highs present, integrated loudness, true peak and
+// sample peak as online releases are delivered, and a loudness range that
+// breathes.
+TEST_P(MusicModule, TheMixIsBalancedBrightAndAsLoudAsOnlineReleases)
+{
+    ASSERT_FALSE(music().bytes.empty()) << kMusic;
+    const sound::Stereo sound = render(music().bytes);
+    const sound::Spectrogram g = sound::analyse(sound);
+    for (double t = 0.0; t < music().seconds(); t += 10.0) {
+        const double to = std::min(t + 10.0, music().seconds());
+        const double level = sound::level(sound, t, to), balance = sound::leftOverRight(sound, t, to);
+        std::printf("%5.0f-%3.0f s: %6.1f LUFS, left over right %+5.2f dB, 2.5-10 kHz %6.1f dB\n", t, to,
+                    sound::integratedLoudness(sound, t, to), balance, sound::highsShare(g, t, to));
+        if (level < -40.0) continue;  // near silence
+        EXPECT_LE(std::fabs(balance), 0.3) << t << " to " << to << " s";
+    }
+    const double highs = sound::bandShare(g, 2500.0, 10000.0), centroid = sound::centroid(g);
+    const double loudness = sound::integratedLoudness(sound), range = sound::loudnessRange(sound);
+    const double truePeak = sound::truePeak(sound), samplePeak = sound::samplePeak(sound);
+    std::printf("2.5-10 kHz %.1f dB of all, centroid %.0f Hz, 20-40 Hz %.1f dB\n", highs, centroid,
+                sound::bandShare(g, 20.0, 40.0));
+    std::printf("integrated %.1f LUFS, range %.1f LU, true peak %.2f dBTP, sample peak %.2f dBFS\n", loudness, range,
+                truePeak, samplePeak);
+    EXPECT_GE(highs, -15.0);
+    EXPECT_GE(centroid, 600.0);
+    EXPECT_GE(loudness, -16.0);
+    EXPECT_LE(loudness, -14.0);
+    EXPECT_LE(truePeak, -1.0);
+    EXPECT_LT(samplePeak, -0.5);
+    EXPECT_GE(range, 6.0);
+}
 
 // ---------------------------------------------------------------------
 // The figures a listener's ear summarises, measured on the player's stereo
 // render: phrasing against the cues, the lead against the accompaniment,
 // the arc of loudness, and the mix (bands, stereo width, DC, aliasing).
 // MusicFigures.Measure prints them all; to measure another module, run
-//   VORNE_MUSIC_FILE=other.xm vorne_tests --gtest_filter=MusicFigures.Measure
-
-namespace {
+//   VORNE_MUSIC_FILE=other.xm vorne_tests --gtest_filter='*MusicFigures.Measure/AsCommitted'
 
 // The band between `low` and `high` Hz: two high-pass and two low-pass
 // sections (24 dB an octave on each side).
@@ -314,8 +471,8 @@ void readPatterns(const std::vector<char>& bytes, Figures& f, std::vector<NoteOn
 void measureLead(const std::vector<char>& bytes, Figures& f)
 {
     using assetgen::Channel;
-    auto lead = band(renderMono(bytes, {Channel::kLead, Channel::kEcho}), 300.0, 5000.0);
-    auto pad = band(renderMono(bytes, {Channel::kPad1, Channel::kPad2, Channel::kPad3}), 300.0, 5000.0);
+    auto lead = band(renderMono(bytes, {Channel::kLead, Channel::kLead2, Channel::kEcho, Channel::kEcho2}), 300.0, 5000.0);
+    auto pad = band(renderMono(bytes, {Channel::kPad1, Channel::kPad2, Channel::kPad3, Channel::kShimmer}), 300.0, 5000.0);
     auto arp = band(renderMono(bytes, {Channel::kArp}), 300.0, 5000.0);
     std::vector<double> overPad, overArp;
     for (double t = 0.0; t + 1.0 <= double(lead.size()) / kRate; t += 1.0) {
@@ -340,8 +497,21 @@ double correlation(const std::vector<float>& s, size_t from, size_t to)
     return ll > 0 && rr > 0 ? lr / std::sqrt(ll * rr) : 1.0;
 }
 
-void measureMix(const std::vector<char>& bytes, Figures& f)
+// The start of section `name` of `form` up to its first cue of `kind`
+// (or its end), seconds.
+void beforeCue(const assetgen::Form& form, const char* name, assetgen::CueKind kind, double& from, double& to)
 {
+    sectionTimes(form, name, from, to);
+    for (const assetgen::Cue& c : form.cues.fades)
+        if (c.kind == kind && c.seconds > from && c.seconds < to) {
+            to = c.seconds;
+            break;
+        }
+}
+
+void measureMix(const Music& music, Figures& f)
+{
+    const std::vector<char>& bytes = music.bytes;
     openmpt::module mod(bytes);
     mod.set_repeat_count(0);
     std::vector<float> stereo = renderAll(mod);
@@ -357,15 +527,24 @@ void measureMix(const std::vector<char>& bytes, Figures& f)
     f.peak = 20.0 * std::log10(std::max(f.peak, 1e-30));
 
     std::vector<double> whole = mono(stereo);
-    f.stripes = decibels(meanSquare(whole, 78.0, 102.0));
-    f.breakdown = decibels(meanSquare(whole, 108.0, 116.0));
-    f.climax = decibels(meanSquare(whole, 121.0, 145.0));
+    // The stripes' drive up to their fade to white, the white inside its
+    // first and last second, the climax up to its fade to black.
+    using assetgen::CueKind;
+    double stripes[2], white[2], climax[2];
+    beforeCue(music.form, "the stripes", CueKind::ToWhite, stripes[0], stripes[1]);
+    beforeCue(music.form, "the white", CueKind::FadeOut, white[0], white[1]);
+    beforeCue(music.form, "the climax", CueKind::FadeOut, climax[0], climax[1]);
+    f.stripes = decibels(meanSquare(whole, stripes[0], stripes[1]));
+    f.breakdown = decibels(meanSquare(whole, white[0] + 1.0, white[1] - 1.0));
+    f.climax = decibels(meanSquare(whole, climax[0], climax[1]));
     f.lastSecond = decibels(meanSquare(whole, f.seconds - 1.0, f.seconds));
     for (double t = 0.0; t + 2.0 <= f.seconds; t += 2.0) f.loudness2s.push_back(decibels(meanSquare(whole, t, t + 2.0)));
 
     auto low = band(whole, 40.0, 100.0), lowMid = band(whole, 100.0, 250.0);
-    f.lowOverLowMidStripes = decibels(meanSquare(low, 78.0, 102.0)) - decibels(meanSquare(lowMid, 78.0, 102.0));
-    f.lowOverLowMidClimax = decibels(meanSquare(low, 121.0, 145.0)) - decibels(meanSquare(lowMid, 121.0, 145.0));
+    f.lowOverLowMidStripes = decibels(meanSquare(low, stripes[0], stripes[1])) -
+                             decibels(meanSquare(lowMid, stripes[0], stripes[1]));
+    f.lowOverLowMidClimax = decibels(meanSquare(low, climax[0], climax[1])) -
+                            decibels(meanSquare(lowMid, climax[0], climax[1]));
 
     f.correlation = correlation(stereo, 0, frames);
     f.correlationMin = 1.0;
@@ -410,14 +589,14 @@ std::vector<double> rowStarts(const std::vector<char>& bytes, int rate)
     return starts;
 }
 
-void measureTiming(const std::vector<char>& bytes, Figures& f)
+void measureTiming(const Music& music, Figures& f)
 {
     for (int rate : {22050, 44100, 48000, 96000}) {
-        std::vector<double> starts = rowStarts(bytes, rate);
+        std::vector<double> starts = rowStarts(music.bytes, rate);
         Figures::RateTiming t{rate, 0.0, 0.0, 0.0};
         for (size_t row = 0; row < starts.size(); row++)
             t.worstRowMs = std::max(t.worstRowMs, 1000.0 * std::fabs(starts[row] - double(row) / assetgen::kRowsPerSecond));
-        for (const assetgen::Cue& cue : assetgen::showCues().fades) {
+        for (const assetgen::Cue& cue : music.form.cues.fades) {
             size_t row = size_t(assetgen::rowAt(cue.seconds));
             double error = row < starts.size() ? 1000.0 * (starts[row] - cue.seconds) : 1e9;
             if (std::fabs(error) > std::fabs(t.worstCueMs)) t.worstCueMs = error, t.worstCueAt = cue.seconds;
@@ -453,11 +632,11 @@ int changedChannels(const std::vector<NoteOn>& notes, int row, int span)
 
 // Cues on a downbeat of the score's bars where the pads strike a new chord
 // or the parts change.
-void measurePhrasing(const std::vector<NoteOn>& notes, Figures& f)
+void measurePhrasing(const assetgen::Form& form, const std::vector<NoteOn>& notes, Figures& f)
 {
     std::set<int> downbeats;
-    for (const assetgen::Bar& b : assetgen::barMap()) downbeats.insert(b.start);
-    for (const assetgen::Cue& cue : assetgen::showCues().fades) {
+    for (const assetgen::Bar& b : form.bars) downbeats.insert(b.start);
+    for (const assetgen::Cue& cue : form.cues.fades) {
         int row = assetgen::rowAt(cue.seconds);
         f.cues++;
         if (!downbeats.count(row)) continue;
@@ -466,7 +645,7 @@ void measurePhrasing(const std::vector<NoteOn>& notes, Figures& f)
             if (n.row == row && n.channel >= assetgen::kPad1 && n.channel <= assetgen::kPad3) chord = true;
         if (chord || changedChannels(notes, row, 16) >= 2) f.cuesOnDownbeats++;
     }
-    for (double t : assetgen::showCues().sceneChanges)
+    for (double t : form.cues.sceneChanges)
         if (t > 0.0) f.sceneChanges.push_back({t, changedChannels(notes, assetgen::rowAt(t), 16)});
 }
 
@@ -475,30 +654,6 @@ void measurePhrasing(const std::vector<NoteOn>& notes, Figures& f)
 // 15 % of the fundamental and than 1.2 % from every harmonic, which
 // leaves room for the detuned voices and the envelopes' skirts) is
 // compared with the fundamental.
-
-void fft(std::vector<std::complex<double>>& a)
-{
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; i++) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    const double pi = 3.14159265358979323846;
-    for (size_t len = 2; len <= n; len <<= 1) {
-        std::complex<double> w(std::cos(-2 * pi / double(len)), std::sin(-2 * pi / double(len)));
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<double> wn(1.0);
-            for (size_t k = 0; k < len / 2; k++) {
-                std::complex<double> u = a[i + k], v = a[i + k + len / 2] * wn;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                wn *= w;
-            }
-        }
-    }
-}
 
 // dB of the worst non-harmonic partial relative to the fundamental, for
 // `note` (MIDI) on `instrument` (1-based), rendered alone.
@@ -523,7 +678,7 @@ double foreignPartials(const std::vector<char>& bytes, int instrument, int midi)
         double w = 0.35875 - 0.48829 * std::cos(u) + 0.14128 * std::cos(2 * u) - 0.01168 * std::cos(3 * u);
         x[i] = w * 0.5 * (double(stereo[2 * (skip + i)]) + double(stereo[2 * (skip + i) + 1]));
     }
-    fft(x);
+    sound::fft(x);
     const double f0 = 440.0 * std::pow(2.0, (midi - 69) / 12.0), bin = double(kRate) / double(n);
     auto level = [&](size_t i) { return 20.0 * std::log10(std::abs(x[i]) + 1e-300); };
     double fundamental = -400.0;
@@ -544,23 +699,26 @@ void measureAliasing(const std::vector<char>& bytes, const std::vector<NoteOn>& 
     std::vector<std::string> names = mod.get_instrument_names();
     std::map<int, int> highest;  // instrument -> highest MIDI note played
     for (const NoteOn& n : notes) highest[n.instrument] = std::max(highest[n.instrument], n.note);
+    const std::set<std::string> unpitched = {"kick", "snare", "closed hat", "open hat", "crash",
+                                             "tom", "tom inverted", "riser", "shaker"};
     for (const auto& [ins, midi] : highest) {
+        if (ins < 1 || ins > int(names.size())) continue;  // a fault LibopenmptLoads... reports
         const std::string& name = names[size_t(ins - 1)];
-        if (name != "bass" && name != "pad" && name != "pluck" && name != "lead") continue;
+        if (unpitched.count(name)) continue;
         f.aliasing.push_back({name + " at MIDI " + std::to_string(midi), foreignPartials(bytes, ins, midi)});
     }
 }
 
-Figures measure(const std::vector<char>& bytes)
+Figures measure(const Music& music)
 {
     Figures f;
     std::vector<NoteOn> notes;
-    readPatterns(bytes, f, notes);
-    measureTiming(bytes, f);
-    measurePhrasing(notes, f);
-    measureAliasing(bytes, notes, f);
-    measureLead(bytes, f);
-    measureMix(bytes, f);
+    readPatterns(music.bytes, f, notes);
+    measureTiming(music, f);
+    measurePhrasing(music.form, notes, f);
+    measureAliasing(music.bytes, notes, f);
+    measureLead(music.bytes, f);
+    measureMix(music, f);
     return f;
 }
 
@@ -590,21 +748,26 @@ void print(const Figures& f)
                     t.worstCueMs, t.worstCueAt, t.worstRowMs,
                     std::fabs(t.worstCueMs) <= kCueToleranceMs ? "cues exact" : "cues off");
     std::printf("last second                    %.1f dBFS\n", f.lastSecond);
-    std::printf("2-s loudness, 16-106 s         %.1f..%.1f dBFS\n",
-                *std::min_element(f.loudness2s.begin() + 8, f.loudness2s.begin() + 53),
-                *std::max_element(f.loudness2s.begin() + 8, f.loudness2s.begin() + 53));
+    std::string arc;
+    for (size_t i = 0; i < f.loudness2s.size(); i++)
+        arc += (i % 10 ? " " : i ? "\n  " : "  ") + std::to_string(int(std::lround(f.loudness2s[i])));
+    std::printf("2-s loudness, dBFS\n%s\n", arc.c_str());
 }
 
-// Measures the committed module (or the one VORNE_MUSIC_FILE names, which
-// is only measured) and holds it to its targets.
-TEST(MusicFigures, Measure)
+class MusicFigures : public MusicModule {};
+
+// Measures the module (or, instead of the committed one, the one
+// VORNE_MUSIC_FILE names, which is only measured) and holds it to its
+// targets.
+TEST_P(MusicFigures, Measure)
 {
     const char* path = std::getenv("VORNE_MUSIC_FILE");
-    std::vector<char> bytes = readMusic(path ? path : kMusic);
-    ASSERT_FALSE(bytes.empty());
-    Figures f = measure(bytes);
+    const bool other = path && GetParam() == committed;
+    const Music music = other ? Music{readMusic(path), assetgen::showForm()} : this->music();
+    ASSERT_FALSE(music.bytes.empty());
+    Figures f = measure(music);
     print(f);
-    if (path) return;
+    if (other) return;
 
     EXPECT_GE(f.cuesOnDownbeats, 28);
     EXPECT_LE(f.crashes, 15);
@@ -614,7 +777,10 @@ TEST(MusicFigures, Measure)
     EXPECT_GE(f.effectKinds.size(), 3u);
     EXPECT_GE(f.stripes - f.breakdown, 6.0);
     EXPECT_GE(f.climax - f.stripes, 2.0);
-    EXPECT_GE(f.rms, -18.0);
+    // The loudness itself is held as releases state it (integrated, in
+    // LUFS) by TheMixIsBalancedBrightAndAsLoudAsOnlineReleases; a brighter
+    // mix is as loud at a lower RMS.
+    EXPECT_GE(f.rms, -20.0);
     EXPECT_LE(f.rms, -14.0);
     EXPECT_LE(f.peak, -1.0);
     EXPECT_EQ(f.clipped, 0);
@@ -624,7 +790,7 @@ TEST(MusicFigures, Measure)
     EXPECT_LE(f.correlation, 0.85);
     EXPECT_LT(f.dcMax, 1e-4);
     for (const auto& [name, db] : f.aliasing) EXPECT_LT(db, -70.0) << name;
-    EXPECT_NEAR(f.seconds, kShowSeconds, 0.5);
+    EXPECT_NEAR(f.seconds, music.seconds(), 0.25);
     EXPECT_LE(f.rowErrorMs, 10.0);
     // The show decodes its music at 44100 Hz; the tempo is laid out so that
     // the cues also land at half that rate.
@@ -635,3 +801,6 @@ TEST(MusicFigures, Measure)
 }
 
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Show, MusicModule, ::testing::Values(committed, planesLater), musicName);
+INSTANTIATE_TEST_SUITE_P(Show, MusicFigures, ::testing::Values(committed, planesLater), musicName);

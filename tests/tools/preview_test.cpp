@@ -3,6 +3,7 @@
 // reaches, whichever way it jumps.
 #include "core/player.h"
 #include "base/random.h"
+#include "core/fade.h"
 #include "core/replay.h"
 #include "core/startup.h"
 #include "offscreen/blur.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -52,15 +54,45 @@ struct Moment {
     const char* entry;  // the timeline function current after the frame
 };
 
-// Late in every period of every timeline function, a flash's own frame
-// (drawn over the frame before it), and the show's end.
-const std::vector<Moment> moments = {
-    {7.0, "fadeStrobo"},           {42.5, "fadeStrobo"},      {31.0, "volumes_render"},  {38.5, "meta_blur"},
-    {45.5, "inter_water_render"},  {63.5, "meta_render"},     {77.5, "alpha_render"},
-    {84.5, "nelk_render"},         {96.5, "nelk_blur"},       {116.5, "alpha_render2"},
-    {123.5, "meta_blur"},          {131.0, "inter_water_render"}, {138.0, "meta_render"},
-    {145.0, "inter_tunnel_render"}, {169.5, "volumes_render"}, {170.0, "end"},
-};
+// From the show's table: half a second before the end of the last period
+// of every timeline function that lasts a second or more, the frames of
+// the first flash and of the first that brings a new picture (each drawn
+// over the frame before it), and the show's end; in time order.
+std::vector<Moment> showMoments()
+{
+    std::vector<Moment> moments;
+    std::map<void (*)(), size_t> last;  // function -> its moment
+    for (int i = 0; i + 1 < eventCount; i++) {
+        const Event& e = eventList[i];
+        const double end = eventList[i + 1].time;
+        if (end - e.time < 1.0) continue;
+        const Moment m{end - 0.5, eventFunctionName(e.func)};
+        if (last.count(e.func)) moments[last[e.func]] = m;
+        else last[e.func] = moments.size(), moments.push_back(m);
+    }
+    bool flash = false, intoPicture = false;
+    for (int i = 0; i + 1 < eventCount; i++) {
+        if (eventList[i].func != fadeStrobo) continue;
+        const bool bringsPicture = eventList[i + 1].chapter != nullptr;
+        if (flash && (intoPicture || !bringsPicture)) continue;
+        moments.push_back({eventList[i].time, "fadeStrobo"});
+        flash = true;
+        intoPicture |= bringsPicture;
+    }
+    moments.push_back({showLength, "end"});
+    std::sort(moments.begin(), moments.end(), [](const Moment& a, const Moment& b) { return a.seconds < b.seconds; });
+    return moments;
+}
+const std::vector<Moment> moments = showMoments();
+
+// The last fade to black begins here: from then on a frame may be dark.
+double lastFadeOut()
+{
+    double last = 0.0;
+    for (const Event& e : eventList)
+        if (e.func == fadeOut) last = e.time;
+    return last;
+}
 
 }  // namespace
 
@@ -88,7 +120,7 @@ TEST(PreviewPlayer, ASeekAnywhereShowsWhatPlayingFromTheStartShows)
         ASSERT_EQ(preview::status().frame, f);
         if (!pictures.count(f)) continue;
         pictures[f] = takePicture();
-        if (player::secondsOf(f) < 165) {  // then the show fades to black
+        if (player::secondsOf(f) < lastFadeOut()) {  // then the show fades to black
             EXPECT_GT(lit(pictures[f]), 0) << "frame " << f << " shows nothing";
         }
         states[f] = saveShow();

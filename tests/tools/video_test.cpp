@@ -4,6 +4,7 @@
 #include "capture/encoder.h"
 #include "core/player.h"
 #include "core/timeline.h"
+#include "scenes/metaballs.h"
 #include "support/child.h"
 #include "support/files.h"
 #include "support/video_probe.h"
@@ -306,16 +307,30 @@ TEST(VideoExport, FramesHandedToTheEncoderAreTheStillsOfTheirTimes)
 {
     const int width = 160, height = 100;
     struct Range {
-        const char* from;
-        const char* to;
+        std::string from;
+        std::string to;
         std::vector<std::string> stills;  // one per frame at 20 fps
     };
-    const std::vector<Range> ranges = {
-        {"0", "0.1", {"0", "0.05"}},
-        {"35.4", "35.65", {"35.4", "35.45", "35.5", "35.55", "35.6"}},
+    // Two frames before the table's first blurred scene and three from its
+    // fade trigger on.
+    float blurred = 0.0f;
+    for (const Event& e : eventList)
+        if (e.func == meta_blur) {
+            blurred = e.time;
+            break;
+        }
+    ASSERT_GT(blurred, 0.1f);
+    auto at = [](double seconds) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", seconds);
+        return std::string(text);
     };
+    const long first = player::frameAt(blurred, 20) - 2;
+    Range blur{at(first / 20.0), at((first + 5) / 20.0), {}};
+    for (long k = first; k < first + 5; k++) blur.stills.push_back(at(k / 20.0));
+    const std::vector<Range> ranges = {{"0", "0.1", {"0", "0.05"}}, blur};
     for (const Range& range : ranges) {
-        SCOPED_TRACE(std::string("from ") + range.from + " to " + range.to);
+        SCOPED_TRACE("from " + range.from + " to " + range.to);
         TempDir dir("vorne-video");
         const std::string raw = dir.path() + "/frames.raw";
         ChildResult run = capture({"--video", dir.path() + "/v.mp4", "--size", "160x100", "--fps", "20",
@@ -413,47 +428,47 @@ TEST(VideoExport, ChaptersMarkEverySceneChangeOfTheRangeToTheFrame)
 {
     const int fps = 10;
     struct Range {
-        const char* from;
-        const char* to;
+        std::string from;
+        std::string to;
         long first, end;  // frames
-        std::vector<std::string> titles;
     };
     const std::vector<Range> ranges = {
-        {"0", "170", 0, 1700,
-         {"Light volumes", "Metaballs, blurred", "Water", "Metaballs", "Planes", "Stripes, blurred", "Stripes",
-          "Stripes, blurred", "Stripes", "Stripes, blurred", "Stripes", "Stripes, blurred", "Stripes",
-          "Planes in white", "Metaballs, blurred", "Water", "Metaballs", "Tunnel", "Finale"}},
-        {"100", "140", 1000, 1400, {"Stripes", "Planes in white", "Metaballs, blurred", "Water", "Metaballs", "Tunnel"}},
+        {"0", std::to_string(int(showLength)), 0, long(showLength) * fps},
+        {"100", "140", 1000, 1400},
     };
     for (const Range& range : ranges) {
-        SCOPED_TRACE(std::string("from ") + range.from + " to " + range.to);
+        SCOPED_TRACE("from " + range.from + " to " + range.to);
         TempDir dir("vorne-video");
         const std::string file = dir.path() + "/v.mp4";
         ChildResult run = capture({"--video", file, "--size", "160x100", "--fps", std::to_string(fps), "--from",
                                    range.from, "--to", range.to});
         ASSERT_EQ(run.status, 0) << run.output;
         const std::vector<Chapter> chapters = probeChapters(file);
-        ASSERT_EQ(chapters.size(), range.titles.size());
-        // The table's chapters clipped to the range; the first one begins
-        // with the video.
-        std::vector<std::pair<long, long>> expected;
+        // The table's chapters clipped to the range, named as the table
+        // names them; the first one begins with the video. Where a scene
+        // follows a fade trigger of its own time, its chapter begins a
+        // frame after that time (player::chapterStarts, held to the frame
+        // loop by the timeline's tests).
+        struct Expected {
+            long first, end;
+            std::string title;
+        };
+        std::vector<Expected> expected;
         const std::vector<player::ChapterStart> starts = player::chapterStarts(fps);
         for (size_t i = 0; i < starts.size(); i++) {
             long from = std::max(starts[i].frame, range.first);
             long to = std::min(i + 1 < starts.size() ? starts[i + 1].frame : range.end, range.end);
-            if (from < to) expected.push_back({expected.empty() ? range.first : from, to});
+            if (from < to) expected.push_back({expected.empty() ? range.first : from, to, starts[i].name});
         }
+        ASSERT_GT(expected.size(), 1u);
         ASSERT_EQ(expected.size(), chapters.size());
         for (size_t i = 0; i < chapters.size(); i++) {
-            EXPECT_EQ(chapters[i].title, range.titles[i]) << "chapter " << i;
+            EXPECT_EQ(chapters[i].title, expected[i].title) << "chapter " << i;
             EXPECT_EQ(chapters[i].start, seconds(expected[i].first - range.first, fps)) << chapters[i].title;
-            EXPECT_EQ(chapters[i].end, seconds(expected[i].second - range.first, fps)) << chapters[i].title;
+            EXPECT_EQ(chapters[i].end, seconds(expected[i].end - range.first, fps)) << chapters[i].title;
         }
         if (range.first == 0) {
-            // The metaballs follow the flash at 35.5 s one frame later.
             EXPECT_EQ(chapters[0].start, "0.000000");
-            EXPECT_EQ(chapters[1].start, "35.600000");
-            EXPECT_EQ(chapters[2].start, "42.600000");
         }
     }
 }

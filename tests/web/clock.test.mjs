@@ -10,20 +10,18 @@
 // sound at the speakers.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
-import { promisify } from "node:util";
-import { serve, launch, open, clickToPlay, browsers, capture } from "./support.mjs";
+import { serve, launch, open, clickToPlay, browsers, showTable } from "./support.mjs";
+import { showLength } from "../../web/page/settings.js";
 
-// The show's table as the program holds it (vorne-capture --print-timeline):
-// time and function name of each entry; the final entry, at the show's
-// length, runs none.
-async function showTable() {
-  const { stdout } = await promisify(execFile)(capture, ["--print-timeline"], { maxBuffer: 1 << 20 });
-  const table = JSON.parse(stdout);
-  const entries = table.entries.map((e) => ({ time: e.time, func: e.function }));
+// The show's entries as the program holds them; the final entry, at the
+// show's length, runs none. The page checks its address against the same
+// length before the program has arrived.
+async function showEntries() {
+  const { length, entries } = await showTable();
   assert.ok(entries.length > 2, "the table has entries");
   assert.equal(entries.at(-1).func, null);
-  assert.equal(entries.at(-1).time, table.length);
+  assert.equal(entries.at(-1).time, length);
+  assert.equal(showLength, length, "web/page/settings.js holds the program's length");
   return entries;
 }
 
@@ -109,7 +107,7 @@ for (const kind of browsers) {
   after(async () => { await browser?.close(); await server?.close(); });
 
   test(`${kind}: every cue lands within one frame of its time on the audio clock`, async (t) => {
-    const entries = await showTable();
+    const entries = await showEntries();
     const cues = [...new Set(entries.map((e) => e.time))];
     // Three frames before each cue, three after, half a frame off it.
     const schedule = [];

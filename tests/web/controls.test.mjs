@@ -4,8 +4,8 @@
 // leaves it and the show plays on, windowed it ends the show; a hidden tab
 // pauses;
 // an audio context that never runs leaves the show on the page's clock
-// with a line saying so; the show ends at 170 s on the end screen, and
-// Watch again starts it from 0.
+// with a line saying so; the show ends at its length (the program's table)
+// on the end screen, and Watch again starts it from 0.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
@@ -14,7 +14,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { serve, launch, open, stage, clickToPlay, browsers, psnr, readPng, flipRows, pageBytes,
-  repository, capture } from "./support.mjs";
+  repository, capture, showTable } from "./support.mjs";
 
 const width = 640, height = 400, fps = 15;
 
@@ -65,6 +65,13 @@ async function desktopFrames(frames) {
   }
 }
 
+// The show's length and a chapter whose picture comes a frame after a
+// fade trigger of its own time (its second such): its mark on the bar
+// snaps to that frame.
+const table = await showTable();
+const marked = table.entries.filter((e, i) => e.chapter && i > 0 && table.entries[i - 1].kind === "fadeTrigger" &&
+  table.entries[i - 1].time === e.time)[1];
+
 for (const kind of browsers) {
   let server, browser;
   before(async () => { [server, browser] = await Promise.all([serve(), launch(kind)]); });
@@ -102,14 +109,14 @@ for (const kind of browsers) {
     await page.waitForFunction(() => VORNE.audio.clock() >= 1, { timeout: 60000, polling: 50 });
     await page.keyboard.press(" ");
     // Each seek is made paused, so that the frame on screen stays the one
-    // it landed on: forwards into the blurred metaballs, back by 5 s into
-    // the volumes' end (which the player reaches from the start again),
-    // and two clicks on the bar, one on the water's chapter mark.
+    // it landed on: forwards by 35 s, back by 5 s (which the player may
+    // reach from the start again), and two clicks on the bar, one on a
+    // chapter's mark.
     const seeks = [
       ["7 x Right", async () => { for (let i = 0; i < 7; i++) await page.keyboard.press("ArrowRight"); }],
       ["Left", () => page.keyboard.press("ArrowLeft")],
       ["the bar at 60 %", () => clickBar(page, 0.6)],
-      ["the bar on the water's mark", () => clickBar(page, 42.5 / 170)],
+      [`the bar on the mark of ${marked.chapter}`, () => clickBar(page, marked.time / table.length)],
     ];
     const landings = [];
     for (const [how, seek] of seeks) {
@@ -126,7 +133,7 @@ for (const kind of browsers) {
     assert.deepEqual(errors, []);
     await page.close();
     const chapters = landings[3];
-    assert.equal(chapters.frame, Math.ceil(42.5 * fps) + 1, "the mark snaps to the frame that shows the water");
+    assert.equal(chapters.frame, Math.ceil(marked.time * fps) + 1, "the mark snaps to the frame that shows its picture");
     const wanted = [...new Set(landings.flatMap((l) => [l.frame - 1, l.frame, l.frame + 1]))];
     const desktop = await desktopFrames(wanted);
     for (const l of landings) {
@@ -203,14 +210,14 @@ for (const kind of browsers) {
     await page.close();
   });
 
-  test(`${kind}: at 170 s the end screen shows; Watch again and Home start the show from 0`, async () => {
-    const { page, errors } = await open(browser, `${server.url}?at=168&nosound`, width, height);
+  test(`${kind}: at the show's end the end screen shows; Watch again and Home start the show from 0`, async () => {
+    const { page, errors } = await open(browser, `${server.url}?at=${table.length - 2}&nosound`, width, height);
     await clickToPlay(page);
     await stage(page, "ended", 60000);
-    assert.equal(await clockOf(page), 170);
+    assert.equal(await clockOf(page), table.length);
     assert.equal(await page.evaluate(() => document.getElementById("end").hidden), false);
     const lastFrame = await page.evaluate(() => VORNE.report.frames.at(-1).t);
-    assert.ok(lastFrame < 170 && lastFrame > 169, `the last frame drawn, at ${lastFrame} s, stays on screen`);
+    assert.ok(lastFrame < table.length && lastFrame > table.length - 1, `the last frame drawn, at ${lastFrame} s, stays on screen`);
     const drawn = await framesDrawn(page);
     await page.click("#again");
     assert.equal(await page.evaluate(() => document.body.dataset.stage), "playing");

@@ -2,9 +2,11 @@
 // project's own server, Debian's Chromium and Firefox ESR started headless
 // through puppeteer-core, pages opened with their console watched, and
 // pictures compared.
+import { execFile } from "node:child_process";
 import { readFile } from "node:fs/promises";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
 import { inflateSync } from "node:zlib";
 import puppeteer from "puppeteer-core";
 import { pageServer } from "../../web/serve.mjs";
@@ -18,6 +20,17 @@ export const firefox = process.env.VORNE_FIREFOX || "/usr/bin/firefox-esr";
 export const browsers = (process.env.VORNE_BROWSERS || "chromium,firefox").split(",");
 // The desktop build's offline renderer: reference stills and the show's table.
 export const capture = process.env.VORNE_CAPTURE_BINARY || join(repository, "build/release/vorne-capture");
+
+// The show's table as the program holds it (vorne-capture --print-timeline):
+// its length in seconds and its entries, each with its time, its function's
+// name (null on the final entry, at the show's length) and kind, and the
+// chapter it begins (or null).
+export async function showTable() {
+  const { stdout } = await promisify(execFile)(capture, ["--print-timeline"], { maxBuffer: 1 << 20 });
+  const table = JSON.parse(stdout);
+  const entries = table.entries.map((e) => ({ time: e.time, func: e.function, kind: e.kind, chapter: e.chapter }));
+  return { length: table.length, entries };
+}
 
 // Serves `root` on 127.0.0.1 at a free port; `hide` names files to answer
 // 404 for, as if they had been left out of the build, `replace` maps names

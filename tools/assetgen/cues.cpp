@@ -48,58 +48,65 @@ FadeState fadeArmedBy(const TimelineFunction& trigger)
     return armed;
 }
 
-std::string at(int index, const Event& e)
+}  // namespace
+
+std::string describeEntry(const Show& show, int index)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "entry %d (at %.3f s)", index, double(e.time));
+    std::snprintf(text, sizeof text, "entry %d (at %.3f s)", index, double(show.events[index].time));
     return text;
 }
-
-}  // namespace
 
 ShowCues readCues(const Show& show)
 {
     ShowCues cues;
-    const Scene* current = nullptr;
-    for (int i = 0; i < show.events.size() && show.events[i].func; i++) {
+    const Scene* scene = nullptr;
+    void (*render)() = nullptr;
+    int i = 0;
+    for (; i < show.events.size() && show.events[i].func; i++) {
         const Event& e = show.events[i];
         const TimelineFunction* f = timelineFunction(show, e.func);
         if (!f) {
-            cues.error = at(i, e) + " runs a function that is neither a render function of a scene in the "
-                                    "scene list nor a fade trigger; the music cannot follow it";
+            cues.error = describeEntry(show, i) + " runs a function that is neither a render function of a scene "
+                                                  "in the scene list nor a fade trigger; the music cannot follow it";
             return cues;
         }
         if (f->kind == FunctionKind::FadeTrigger) {
             CueKind kind;
             if (!cueKindOf(fadeArmedBy(*f), kind)) {
-                cues.error = at(i, e) + " runs fade trigger '" + f->name + "', whose fade the music has no gesture for";
+                cues.error = describeEntry(show, i) + " runs fade trigger '" + f->name +
+                             "', whose fade the music has no gesture for";
                 return cues;
             }
-            cues.fades.push_back({double(e.time), kind});
+            cues.fades.push_back({double(e.time), kind, i});
             continue;
         }
-        const Scene* scene = sceneDrawing(show, e.func);
-        if (scene != current) {
-            cues.sceneChanges.push_back(double(e.time));
-            current = scene;
-        }
+        if (e.func == render) continue;
+        const Scene* drawing = sceneDrawing(show, e.func);
+        cues.chapters.push_back({double(e.time), e.chapter ? e.chapter : f->name, i, drawing != scene});
+        if (drawing != scene) cues.sceneChanges.push_back(double(e.time));
+        scene = drawing;
+        render = e.func;
     }
+    if (i == show.events.size()) {
+        cues.error = "the show's table has no final entry (one without a function); the music cannot end";
+        return cues;
+    }
+    cues.end = double(show.events[i].time);
+    cues.endEntry = i;
     return cues;
+}
+
+void stopGenerator(const std::string& reason)
+{
+    std::fprintf(stderr, "assetgen: %s\n", reason.c_str());
+    std::exit(1);
 }
 
 ShowCues followedCues(const Show& show)
 {
     ShowCues cues = readCues(show);
-    if (!cues.error.empty()) {
-        std::fprintf(stderr, "assetgen: %s\n", cues.error.c_str());
-        std::exit(1);
-    }
-    return cues;
-}
-
-const ShowCues& showCues()
-{
-    static const ShowCues cues = followedCues(theShow);
+    if (!cues.error.empty()) stopGenerator(cues.error);
     return cues;
 }
 

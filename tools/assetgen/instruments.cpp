@@ -44,11 +44,24 @@ XmInstrument instrument(const char* name, const XmSample& s)
     return ins;
 }
 
+// A struck sound that rings on until it is released, then fades out within
+// a fifth of a second.
+XmInstrument ringing(XmInstrument ins)
+{
+    ins.volumeEnvelope.points = {{0, 64}, {1, 64}};
+    ins.volumeEnvelope.sustain = 1;
+    ins.fadeout = 6600;
+    return ins;
+}
+
 double midiHz(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
 
 // A pitched instrument with one sample per octave from `lowOctave` to
 // `highOctave` (octave 4 starts at middle C), each synthesised at the
-// octave's C with its partials limited so that its highest key stays
+// octave's C and played from the F# below it to the F above it, so that no
+// key reads its sample more than a third faster than it was made (faster
+// than half again, the player's interpolation leaves a trace of the loop
+// in the sound). Its partials are limited so that its highest key stays
 // below kBandLimit. Keys outside the range use the nearest octave's sample.
 XmInstrument perOctave(const char* name, Sound (*make)(double pitch, double maxFreq),
                        int lowOctave, int highOctave, double peak, bool invert = false)
@@ -57,12 +70,12 @@ XmInstrument perOctave(const char* name, Sound (*make)(double pitch, double maxF
     ins.name = name;
     for (int octave = lowOctave; octave <= highOctave; octave++) {
         double c = midiHz(12 * (octave + 1));
-        double top = c * std::pow(2.0, 11.0 / 12.0);
+        double top = c * std::pow(2.0, 5.0 / 12.0);
         Sound sound = make(c, kBandLimit * c / top);
         ins.samples.push_back(sample(name, invert ? inverted(sound) : sound, peak));
     }
     for (int key = 0; key < 96; key++) {
-        int octave = std::clamp(key / 12, lowOctave, highOctave);
+        int octave = std::clamp((key + 6) / 12, lowOctave, highOctave);
         ins.keymap[size_t(key)] = uint8_t(octave - lowOctave);
     }
     return ins;
@@ -73,33 +86,36 @@ XmInstrument perOctave(const char* name, Sound (*make)(double pitch, double maxF
 std::vector<XmInstrument> instruments()
 {
     std::vector<XmInstrument> list;
+    // Everything sits in the centre unless the score pans it: what it pans
+    // away from the centre it pans as far to the other side, so the mix
+    // stays balanced.
     list.push_back(instrument("kick", oneShot("kick", kick(), 0.97, 128)));
-    list.push_back(instrument("snare", oneShot("snare", snare(), 0.95, 116)));
-    list.push_back(instrument("closed hat", oneShot("closed hat", closedHat(), 0.7, 176)));
-    list.push_back(instrument("open hat", oneShot("open hat", openHat(), 0.6, 84)));
-    list.push_back(instrument("crash", oneShot("crash", crash(), 0.8, 150)));
-    list.push_back(instrument("tom", oneShot("tom", tom(), 0.9, 100)));
-    list.push_back(instrument("riser", oneShot("riser", riser(), 0.7, 140)));
+    list.push_back(instrument("snare", oneShot("snare", snare(), 0.97, 128)));
+    list.push_back(instrument("closed hat", oneShot("closed hat", closedHat(), 0.95, 128)));
+    list.push_back(instrument("open hat", oneShot("open hat", openHat(), 0.85, 128)));
+    list.push_back(instrument("crash", oneShot("crash", crash(), 0.95, 128)));
+    list.push_back(instrument("tom", oneShot("tom", tom(), 0.9, 128)));
+    list.push_back(instrument("riser", oneShot("riser", riser(), 0.7, 128)));
 
-    XmInstrument bass = perOctave("bass", assetgen::bass, 1, 3, 0.95);
-    bass.volumeEnvelope.points = {{0, 64}, {10, 60}, {40, 54}, {46, 0}};
-    bass.volumeEnvelope.sustain = 2;
+    // Released, the bass is gone within an eighth of a second however
+    // short it was held.
+    XmInstrument bass = perOctave("bass", assetgen::bass, 3, 5, 0.95);
+    bass.volumeEnvelope.points = {{0, 64}, {10, 56}, {16, 0}};
+    bass.volumeEnvelope.sustain = 1;
     list.push_back(bass);
 
-    XmInstrument pad = perOctave("pad", assetgen::pad, 3, 4, 0.8);
+    XmInstrument pad = perOctave("pad", assetgen::pad, 4, 5, 0.8);
     pad.volumeEnvelope.points = {{0, 0}, {24, 64}, {60, 0}};
     pad.volumeEnvelope.sustain = 1;
-    // A slow sweep across the stereo field while the chord holds.
-    pad.panningEnvelope.points = {{0, 32}, {96, 16}, {192, 48}, {288, 32}};
-    pad.panningEnvelope.loopStart = 0;
-    pad.panningEnvelope.loopEnd = 3;
     list.push_back(pad);
 
-    list.push_back(instrument("pluck", oneShot("pluck", pluck(), 0.8, 96)));
+    list.push_back(ringing(instrument("pluck", oneShot("pluck", pluck(), 0.8, 128))));
 
-    XmInstrument lead = perOctave("lead", assetgen::lead, 4, 6, 0.95);
-    lead.volumeEnvelope.points = {{0, 0}, {2, 64}, {14, 52}, {40, 48}, {52, 0}};
-    lead.volumeEnvelope.sustain = 3;
+    XmInstrument lead = perOctave("lead", assetgen::lead, 5, 7, 0.95);
+    // Released, the lead is gone within an eighth of a second however
+    // short it was held.
+    lead.volumeEnvelope.points = {{0, 0}, {2, 64}, {14, 50}, {20, 0}};
+    lead.volumeEnvelope.sustain = 2;
     lead.vibratoType = 0;
     lead.vibratoSweep = 48;
     lead.vibratoDepth = 2;
@@ -109,9 +125,42 @@ std::vector<XmInstrument> instruments()
     // The bass alternates between its two polarities, so that the part of
     // a cycle left over when a note is cut cancels between neighbours
     // instead of adding up to an offset.
-    XmInstrument flipped = perOctave("bass inverted", assetgen::bass, 1, 3, 0.95, true);
+    XmInstrument flipped = perOctave("bass inverted", assetgen::bass, 3, 5, 0.95, true);
     flipped.volumeEnvelope = bass.volumeEnvelope;
     list.push_back(flipped);
+
+    list.push_back(instrument("shaker", oneShot("shaker", shaker(), 0.95, 128)));
+
+    // The sub lets go within a twelfth of a second of a key-off, so that
+    // it can make room for every kick.
+    XmInstrument sub = perOctave("sub", assetgen::sub, 2, 2, 0.95);
+    sub.volumeEnvelope.points = {{0, 64}, {6, 64}, {10, 0}};
+    sub.volumeEnvelope.sustain = 1;
+    list.push_back(sub);
+
+    list.push_back(ringing(perOctave("bell", assetgen::bell, 5, 6, 0.8)));
+
+    XmInstrument bright = perOctave("bright pad", assetgen::brightPad, 4, 5, 0.8);
+    bright.volumeEnvelope.points = {{0, 0}, {8, 64}, {40, 0}};
+    bright.volumeEnvelope.sustain = 1;
+    list.push_back(bright);
+
+    // The sub alternates between its polarities as the bass does.
+    XmInstrument subFlipped = perOctave("sub inverted", assetgen::sub, 2, 2, 0.95, true);
+    subFlipped.volumeEnvelope = sub.volumeEnvelope;
+    list.push_back(subFlipped);
+
+    // The lead's second voice, detuned and phased its own way.
+    XmInstrument unison = perOctave("lead unison", assetgen::leadUnison, 5, 7, 0.95);
+    unison.volumeEnvelope = lead.volumeEnvelope;
+    unison.vibratoType = lead.vibratoType;
+    unison.vibratoSweep = lead.vibratoSweep;
+    unison.vibratoDepth = lead.vibratoDepth;
+    unison.vibratoRate = lead.vibratoRate;
+    list.push_back(unison);
+
+    // The toms in both polarities too: one is often cut by the next.
+    list.push_back(instrument("tom inverted", oneShot("tom inverted", inverted(tom()), 0.9, 128)));
     return list;
 }
 

@@ -9,7 +9,8 @@ namespace assetgen {
 // Instrument numbers as the patterns use them (1-based, in list order).
 enum Instrument {
     iKick = 1, iSnare, iClosedHat, iOpenHat, iCrash, iTom, iRiser,
-    iBass, iPad, iPluck, iLead, iBassInverted
+    iBass, iPad, iPluck, iLead, iBassInverted,
+    iShaker, iSub, iBell, iBrightPad, iSubInverted, iLeadUnison, iTomInverted
 };
 
 // All instruments, in the order of their numbers.

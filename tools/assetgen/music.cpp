@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <iterator>
 
 namespace assetgen {
 
@@ -23,7 +24,7 @@ void keepTime(Score& s)
     const double nominal = 44100.0 / kRowsPerSecond;
     auto rowFrames = [](int bpm) { return kTicksPerRow * std::floor(44100.0 * 2.5 / bpm); };
     double ahead = 0.0;  // frames the player is ahead of the show clock
-    for (int row = 0; row + 1 < kSongRows; row++) {
+    for (int row = 0; row + 1 < s.rows(); row++) {
         if (ahead > (rowFrames(kBpm - 1) - nominal) / 2.0) {
             s.at(row, kCrash).effect = kEffectSpeed;
             s.at(row, kCrash).param = kBpm - 1;
@@ -79,20 +80,20 @@ double noteOffset(const XmInstrument& instrument, int note, int volume, double f
     return sum * volume / 64.0;
 }
 
-// How long a bass note on `channel` at `row` sounds: until the next note,
-// the end of its envelope after a key-off, or a note cut. Sets `keyOff`
-// to the ticks until the key is released (huge when it is not).
-double noteFrames(const Score& s, const std::vector<XmInstrument>& list, int row, int channel, double& keyOff)
+// How long a note on `channel` at `row` sounds: until the next note, the
+// end of its envelope after a key-off, or a note cut. Sets `keyOff` to the
+// ticks until the key is released (huge when it is not).
+double noteFrames(const Score& s, const XmInstrument& instrument, int row, int channel, double& keyOff)
 {
     const double rowFrames = 44100.0 / kRowsPerSecond, tickFrames = rowFrames / kTicksPerRow;
     const XmCell& c = s.at(row, channel);
     keyOff = 1e9;
     int next = row + 1;
-    for (; next < kSongRows && (s.at(next, channel).note == 0 || s.at(next, channel).note == kNoteOff); next++)
+    for (; next < s.rows() && (s.at(next, channel).note == 0 || s.at(next, channel).note == kNoteOff); next++)
         if (s.at(next, channel).note == kNoteOff && keyOff > 1e8) keyOff = (next - row) * kTicksPerRow;
     if (c.effect == kEffectExtended && (c.param & 0xF0) == kNoteCut) return (c.param & 0x0F) * tickFrames;
     // After a key-off the release runs out by the envelope's last point.
-    const XmEnvelope& e = list[iBass - 1].volumeEnvelope;
+    const XmEnvelope& e = instrument.volumeEnvelope;
     double frames = (next - row) * rowFrames;
     if (keyOff < 1e8 && !e.points.empty()) {
         double last = e.points.back().first, hold = e.sustain >= 0 ? e.points[size_t(e.sustain)].first : last;
@@ -101,44 +102,60 @@ double noteFrames(const Score& s, const std::vector<XmInstrument>& list, int row
     return frames;
 }
 
-bool isBass(const XmCell& c)
-{
-    return c.note != 0 && c.note != kNoteOff && (c.instrument == iBass || c.instrument == iBassInverted);
-}
+// The low voices, whose notes are cut short of whole cycles (the toms by
+// the next tom), each with its instrument in both polarities. The upper
+// bass follows the bass.
+struct LowVoice {
+    int channel;
+    int instrument;
+    int inverted;
+};
+const LowVoice kLowVoices[] = {
+    {kBass, iBass, iBassInverted}, {kUpperBass, iBass, iBassInverted}, {kSub, iSub, iSubInverted},
+    {kPerc, iTom, iTomInverted},
+};
 
-// Each bass note is played by the bass or by its inverted copy, whichever
-// keeps the sum of the offsets of the notes so far nearer to zero: a note
-// cut short of a whole cycle leaves an offset, and the mix is to carry
-// none. The upper octave takes the polarity opposite to the bass note's
-// (which sounds fuller) unless its own sum would drift too far.
+// Each such note is played by its instrument or by the inverted copy,
+// whichever keeps the sum of the offsets of that voice's recent notes
+// nearer to zero: a note cut short of a whole cycle leaves an offset, and
+// the mix is to carry none, not even over a few seconds. The sum forgets
+// a note's offset over about two seconds. The upper bass takes the
+// polarity opposite to the bass note's (which sounds fuller) unless its
+// own sum would drift too far.
 void balanceOffsets(Score& s, const std::vector<XmInstrument>& list)
 {
-    const XmInstrument& bass = list[iBass - 1];
     const double tickFrames = 44100.0 / kRowsPerSecond / kTicksPerRow;
     const double drift = 3e6;  // sample units times frames: about two short notes
-    double total[2] = {0.0, 0.0};
+    const double memory = std::exp(-1.0 / (2.0 * kRowsPerSecond));  // what is left of the sum a row later
+    double total[std::size(kLowVoices)] = {};
     bool lowerInverted = false;
-    for (int row = 0; row < kSongRows; row++) {
-        for (int part = 0; part < 2; part++) {
-            XmCell& c = s.at(row, part == 0 ? kBass : kUpperBass);
-            if (!isBass(c)) continue;
+    for (int row = 0; row < s.rows(); row++) {
+        for (size_t part = 0; part < std::size(kLowVoices); part++) {
+            total[part] *= memory;
+            const LowVoice& voice = kLowVoices[part];
+            XmCell& c = s.at(row, voice.channel);
+            if (c.note == 0 || c.note == kNoteOff || (c.instrument != voice.instrument && c.instrument != voice.inverted))
+                continue;
+            const XmInstrument& instrument = list[size_t(voice.instrument - 1)];
             double keyOff;
-            double frames = noteFrames(s, list, row, part == 0 ? kBass : kUpperBass, keyOff);
-            double offset = noteOffset(bass, c.note, c.volume - 0x10, frames, keyOff, tickFrames);
+            double frames = noteFrames(s, instrument, row, voice.channel, keyOff);
+            double offset = noteOffset(instrument, c.note, c.volume - 0x10, frames, keyOff, tickFrames);
             bool invert = std::fabs(total[part] - offset) < std::fabs(total[part] + offset);
-            if (part == 0) lowerInverted = invert;
-            else if (std::fabs(total[part] + (lowerInverted ? offset : -offset)) < drift) invert = !lowerInverted;
+            if (voice.channel == kBass) lowerInverted = invert;
+            else if (voice.channel == kUpperBass && std::fabs(total[part] + (lowerInverted ? offset : -offset)) < drift)
+                invert = !lowerInverted;
             total[part] += invert ? -offset : offset;
-            c.instrument = uint8_t(invert ? iBassInverted : iBass);
+            c.instrument = uint8_t(invert ? voice.inverted : voice.instrument);
         }
     }
 }
 
 // Each section is cut into patterns of up to four bars.
-std::vector<XmPattern> patterns(const Score& score)
+std::vector<XmPattern> patterns(const Form& form, const Score& score)
 {
-    std::vector<int> starts = sectionStarts();
-    starts.push_back(kSongRows);
+    std::vector<int> starts;
+    for (const PlacedSection& section : form.sections) starts.push_back(section.row);
+    starts.push_back(score.rows());
     std::vector<XmPattern> list;
     for (size_t i = 0; i + 1 < starts.size(); i++) {
         for (int row = starts[i]; row < starts[i + 1]; row += 4 * kRowsPerBar) {
@@ -152,10 +169,10 @@ std::vector<XmPattern> patterns(const Score& score)
     return list;
 }
 
-XmModule module()
+XmModule module(const Form& form)
 {
-    Score score;
-    compose(score);
+    Score score(form.rows);
+    compose(form, score);
     keepTime(score);
     std::vector<XmInstrument> list = instruments();
     balanceOffsets(score, list);
@@ -167,7 +184,7 @@ XmModule module()
     m.linearFrequencies = true;
     m.speed = kTicksPerRow;
     m.bpm = kBpm;
-    m.patterns = patterns(score);
+    m.patterns = patterns(form, score);
     for (size_t i = 0; i < m.patterns.size(); i++) m.order.push_back(uint8_t(i));
     m.instruments = list;
     return m;
@@ -175,6 +192,22 @@ XmModule module()
 
 }  // namespace
 
-std::vector<uint8_t> encodeMusic() { return encodeXm(module()); }
+bool composeMusic(const Show& show, std::vector<uint8_t>& bytes, std::string& error)
+{
+    Form form;
+    if (!placeForm(show, form, error)) return false;
+    bytes = encodeXm(module(form));
+    return true;
+}
+
+std::vector<uint8_t> encodeMusic() { return encodeXm(module(showForm())); }
+
+std::vector<uint8_t> encodeMusicFor(const Show& show)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!composeMusic(show, bytes, error)) stopGenerator(error);
+    return bytes;
+}
 
 }  // namespace assetgen

@@ -164,45 +164,74 @@ double noise(uint32_t seed, uint32_t index)
 
 Sound kick()
 {
+    // A click, a punch falling from about 200 Hz, and a body that settles
+    // at 45 Hz and rings on for a few tenths of a second: the sub under
+    // the beat. It is over before the next beat, so that no kick is cut
+    // short and none leaves an offset.
     Sound s;
-    size_t n = frames(0.5, s.rate);
+    size_t n = frames(0.48, s.rate);
     double phase = 0.0;
     Biquad click;
-    click.design(Biquad::HighPass, 2500.0, 0.7, s.rate);
+    click.design(Biquad::HighPass, 3000.0, 0.7, s.rate);
     for (size_t i = 0; i < n; i++) {
         double t = double(i) / s.rate;
-        double f = 44.0 + 120.0 * std::exp(-t / 0.03) + 60.0 * std::exp(-t / 0.004);
+        double f = 45.0 + 95.0 * std::exp(-t / 0.035) + 70.0 * std::exp(-t / 0.005);
         phase += kTwoPi * f / s.rate;
-        double body = std::sin(phase) * std::exp(-t / 0.26);
-        double tick = click(noise(1, uint32_t(i))) * std::exp(-t / 0.003);
-        s.data.push_back(std::tanh(1.6 * body) + 0.35 * tick);
+        double body = std::sin(phase) * (0.55 * std::exp(-t / 0.08) + 0.45 * std::exp(-t / 0.3));
+        double tick = click(noise(1, uint32_t(i))) * std::exp(-t / 0.0025);
+        s.data.push_back(std::tanh(1.5 * body) / std::tanh(1.5) + 0.3 * tick);
     }
-    taper(s.data, s.rate, 0.0, 0.05);
+    taper(s.data, s.rate, 0.0, 0.08);
     return s;
 }
 
 Sound snare()
 {
+    // A drum tone, the rattle of the wires and a short crack on top.
     Sound s;
     size_t n = frames(0.35, s.rate);
-    Biquad hp, bp;
-    hp.design(Biquad::HighPass, 1200.0, 0.7, s.rate);
-    bp.design(Biquad::BandPass, 4500.0, 0.8, s.rate);
+    Biquad hp, bp, crack;
+    hp.design(Biquad::HighPass, 1500.0, 0.7, s.rate);
+    bp.design(Biquad::BandPass, 5000.0, 0.7, s.rate);
+    crack.design(Biquad::HighPass, 6000.0, 0.7, s.rate);
     double phase1 = 0.0, phase2 = 0.0;
     for (size_t i = 0; i < n; i++) {
         double t = double(i) / s.rate;
-        phase1 += kTwoPi * (180.0 + 60.0 * std::exp(-t / 0.01)) / s.rate;
+        phase1 += kTwoPi * (185.0 + 60.0 * std::exp(-t / 0.01)) / s.rate;
         phase2 += kTwoPi * 330.0 / s.rate;
-        double tone = (0.8 * std::sin(phase1) + 0.4 * std::sin(phase2)) * std::exp(-t / 0.05);
+        // Cosines: a stroke cut short by the next leaves no offset.
+        double tone = (0.8 * std::cos(phase1) + 0.35 * std::cos(phase2)) * std::exp(-t / 0.045);
         double x = noise(2, uint32_t(i));
-        double rattle = (0.7 * hp(x) + 0.6 * bp(x)) * std::exp(-t / 0.15);
-        s.data.push_back(tone + rattle);
+        double rattle = (0.6 * hp(x) + 0.7 * bp(x)) * std::exp(-t / 0.17);
+        double top = crack(noise(12, uint32_t(i))) * std::exp(-t / 0.02);
+        s.data.push_back(tone + rattle + 0.6 * top);
     }
     taper(s.data, s.rate, 0.0003, 0.03);
     return s;
 }
 
-Sound closedHat() { return hat(3, 0.12, 0.03); }
+Sound closedHat() { return hat(3, 0.16, 0.06); }
+
+Sound shaker()
+{
+    // Noise above 5 kHz that swells in over ten milliseconds and dies away
+    // over a tenth of a second: the air over the groove, soft-edged so
+    // that it fills the highs without spiking them.
+    Sound s;
+    size_t n = frames(0.2, s.rate);
+    Biquad hp, bp;
+    hp.design(Biquad::HighPass, 5000.0, 0.7, s.rate);
+    bp.design(Biquad::BandPass, 9000.0, 0.8, s.rate);
+    for (size_t i = 0; i < n; i++) {
+        double t = double(i) / s.rate;
+        double x = hp(noise(13, uint32_t(i)));
+        x = 0.5 * x + 0.8 * bp(x);
+        double env = (1.0 - std::exp(-t / 0.01)) * std::exp(-t / 0.08);
+        s.data.push_back(x * env);
+    }
+    taper(s.data, s.rate, 0.0, 0.02);
+    return s;
+}
 
 Sound openHat() { return hat(4, 0.6, 0.18); }
 
@@ -272,11 +301,23 @@ Sound bass(double pitch, double maxFreq)
     auto amplitude = [](int k, double f, double t) {
         double cutoff = 520.0 + 900.0 * std::exp(-t / 0.04);
         double a = lowPassGain(f, cutoff, 0.6) / k;
-        if (k == 1) a += 0.8;  // sub weight
+        if (k == 1) a += 0.3;  // weight, over the sub below it
         return a;
     };
     int period = int(std::lround(44100.0 / pitch));
     return harmonicTone(period, 44100.0, 0.3, 8, maxFreq, amplitude);
+}
+
+Sound sub(double pitch, double maxFreq)
+{
+    // A sine with a trace of its octave, so that it is heard on small
+    // speakers too.
+    auto amplitude = [maxFreq](int k, double f, double) {
+        if (f >= maxFreq) return 0.0;
+        return k == 1 ? 1.0 : k == 2 ? 0.1 : 0.0;
+    };
+    int period = int(std::lround(44100.0 / pitch));
+    return harmonicTone(period, 44100.0, 0.0, 4, maxFreq, amplitude);
 }
 
 Sound pad(double pitch, double maxFreq)
@@ -285,9 +326,21 @@ Sound pad(double pitch, double maxFreq)
                        1100.0, std::min(maxFreq, 10000.0), 0.0);
 }
 
+Sound brightPad(double pitch, double maxFreq)
+{
+    // Seven saws spread over a quarter of a semitone, open up to 6.5 kHz.
+    return detunedSaws(40, pitch, 44100.0, 2.0, {-12.0, -8.0, -4.0, 0.0, 3.5, 7.5, 11.5},
+                       6500.0, std::min(maxFreq, 15000.0), 0.0);
+}
+
 Sound lead(double pitch, double maxFreq)
 {
-    return detunedSaws(30, pitch, 44100.0, 1.0, {-6.0, 5.0}, 3200.0, maxFreq, 0.6);
+    return detunedSaws(30, pitch, 44100.0, 1.0, {-6.0, 5.0}, 4500.0, maxFreq, 0.3);
+}
+
+Sound leadUnison(double pitch, double maxFreq)
+{
+    return detunedSaws(31, pitch, 44100.0, 1.0, {-9.0, 8.0}, 4500.0, maxFreq, 0.3);
 }
 
 Sound inverted(Sound sound)
@@ -311,6 +364,27 @@ Sound pluck()
         s.data.push_back(v * std::exp(-t / 0.35));
     }
     taper(s.data, s.rate, 0.001, 0.2);
+    return s;
+}
+
+Sound bell(double pitch, double maxFreq)
+{
+    // A glassy strike: the partials of a bar struck hard, bright at first,
+    // the upper ones dying first, so that it rings on in its lowest two.
+    static const struct { int k; double level, seconds; } kPartials[] = {
+        {1, 1.0, 0.6}, {2, 0.3, 0.35}, {4, 0.45, 0.12}, {5, 0.2, 0.08}, {7, 0.3, 0.05}, {8, 0.12, 0.03},
+    };
+    Sound s;
+    s.pitch = pitch;
+    size_t n = frames(1.6, s.rate);
+    s.data.assign(n, 0.0);
+    for (const auto& p : kPartials) {
+        if (p.k * pitch >= maxFreq) continue;
+        const double w = kTwoPi * p.k * pitch / s.rate;
+        for (size_t i = 0; i < n; i++) s.data[i] += p.level * std::sin(w * double(i)) * std::exp(-double(i) / s.rate / p.seconds);
+    }
+    taper(s.data, s.rate, 0.0005, 0.3);
+    removeOffset(s);
     return s;
 }
 

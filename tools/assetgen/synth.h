@@ -67,15 +67,20 @@ double noise(uint32_t seed, uint32_t index);
 Sound kick();
 Sound snare();
 Sound closedHat();
+Sound shaker();
 Sound openHat();
 Sound crash();
 Sound tom();
 Sound riser();
 // Pitched voices at `pitch` Hz whose partials stay below `maxFreq` Hz.
 Sound bass(double pitch, double maxFreq);
+Sound sub(double pitch, double maxFreq);
 Sound pad(double pitch, double maxFreq);
+Sound brightPad(double pitch, double maxFreq);
 Sound lead(double pitch, double maxFreq);
+Sound leadUnison(double pitch, double maxFreq);
 Sound pluck();
+Sound bell(double pitch, double maxFreq);
 
 // The same sound upside down.
 Sound inverted(Sound sound);

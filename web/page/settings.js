@@ -12,8 +12,9 @@
 //
 // No DOM here: the tests import this module in node as well.
 
-// The show's length in seconds; the program's own (showLength) is checked
-// against it by the browser tests.
+// The show's length in seconds, for checking the address before anything
+// is downloaded; the page then plays to the program's own (pageShowLength),
+// and the browser tests hold the two equal.
 export const showLength = 170;
 
 export const defaults = {

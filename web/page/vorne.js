@@ -315,6 +315,9 @@ function run(files) {
     layOut();
     options.width = drawing.width;
     options.height = drawing.height;
+    // The show's length is the program's own (the address was checked
+    // against the settings' copy of it before the program arrived).
+    clock.length = window.Module._pageShowLength();
     controls.setChapters(programChapters());
     element("start").hidden = true;
     document.body.dataset.stage = "playing";
