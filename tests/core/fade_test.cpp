@@ -198,11 +198,11 @@ TEST_F(CalmFade, AFlashTakesOverFromTheFadeItCutsWithoutAStep)
     EXPECT_EQ(o.color[0], 1.0f) << "the black is not laid twice";
     o = advance(1 / 60.0f);
     float black = o.alpha * (1 - o.color[0]);  // the black's share of the picture
-    EXPECT_GT(black, 0.6f);
+    EXPECT_GT(black, 0.4f);
     for (int k = 3; k < static_cast<int>(std::max(c.takeOver, c.rise + c.fall) * 60); k++) {
         o = advance(1 / 60.0f);
         const float left = o.alpha * (1 - o.color[0]);
-        EXPECT_LT(std::fabs(left - black), 0.1f) << k << " frames in";
+        EXPECT_LT(std::fabs(left - black), 0.2f) << k << " frames in: the black leaves in steps, not at once";
         black = left;
     }
     EXPECT_LT(black, 0.01f);

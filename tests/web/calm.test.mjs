@@ -12,7 +12,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { serve, launch, open, stage, clickToPlay, browsers, psnr, readPng, flipRows, pageBytes,
-  repository, capture } from "./support.mjs";
+  repository, capture, grabFrames } from "./support.mjs";
 
 const width = 640, height = 400, fps = 15;
 let server, references;
@@ -72,23 +72,6 @@ const switches = (page) => page.evaluate(() => ({
   bar: document.getElementById("calm-button").getAttribute("aria-pressed") === "true",
   option: VORNE.options.calm,
 }));
-
-// Keeps the drawing buffer of each frame the program draws (RGBA, rows
-// bottom-up) with the frame's show time in window.__picture.
-const grabFrames = (page) => page.evaluateOnNewDocument(() => {
-  const watch = setInterval(() => {
-    if (!window.VORNE) return;
-    const drawn = window.VORNE.frameDrawn;
-    window.VORNE.frameDrawn = (seconds, ...rest) => {
-      drawn(seconds, ...rest);
-      const gl = window.Module.ctx;
-      const pixels = new Uint8Array(gl.drawingBufferWidth * gl.drawingBufferHeight * 4);
-      gl.readPixels(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
-      window.__picture = { seconds, pixels, count: (window.__picture?.count ?? 0) + 1 };
-    };
-    clearInterval(watch);
-  }, 1);
-});
 
 for (const kind of browsers) {
   let plain, reduced;

@@ -88,6 +88,26 @@ export function spyFullScreen(page) {
   });
 }
 
+// Keeps a copy of the drawing buffer of each frame the program draws
+// (RGBA, rows bottom-up) in window.__picture, with the frame's show time
+// and how many frames it has kept; for open's `beforeLoad`.
+export function grabFrames(page) {
+  return page.evaluateOnNewDocument(() => {
+    const watch = setInterval(() => {
+      if (!window.VORNE) return;
+      const drawn = window.VORNE.frameDrawn;
+      window.VORNE.frameDrawn = (seconds, ...rest) => {
+        drawn(seconds, ...rest);
+        const gl = window.Module.ctx;
+        const pixels = new Uint8Array(gl.drawingBufferWidth * gl.drawingBufferHeight * 4);
+        gl.readPixels(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+        window.__picture = { seconds, pixels, count: (window.__picture?.count ?? 0) + 1 };
+      };
+      clearInterval(watch);
+    }, 1);
+  });
+}
+
 // Waits for the page's stage (body's data-stage: loading, ready, playing,
 // ended, message, exited). Polls on a timer: polling on animation frames
 // would add frames of the page's own.
