@@ -32,8 +32,8 @@ float flashShape(float elapsed)
     return 1.0f - easeIn((elapsed - c.rise) / c.fall);
 }
 
-// A white fade's slow part in the calm rule: its specified opacity at the
-// elapsed time, clamped and scaled down, leaving softly after its end.
+// A white fade's slow part in the calm rule: the linear rule's opacity at
+// the elapsed time, clamped and scaled down, leaving softly after its end.
 float calmFadeAlpha(const FadeState& s)
 {
     const CalmFigures& c = calmFigures;
@@ -44,7 +44,7 @@ float calmFadeAlpha(const FadeState& s)
     return a;
 }
 
-FadeOverlay specifiedOverlay(const FadeState& s)
+FadeOverlay linearOverlay(const FadeState& s)
 {
     FadeOverlay o;
     o.drawn = s.overlaid != 0;
@@ -72,7 +72,7 @@ Premultiplied white(float alpha)
 
 FadeOverlay calmOverlay(const FadeState& s)
 {
-    if (s.kind == FadeKind::Plain) return specifiedOverlay(s);
+    if (s.kind == FadeKind::Plain) return linearOverlay(s);
     const CalmFigures& c = calmFigures;
     // The overlay replaced leaves as the fade's slow part comes in. In the
     // frame that arms the fade the picture beneath is the frame before,
@@ -101,7 +101,7 @@ void arm(FadeKind kind, float start, float end, float seconds)
 
 FadeOverlay fadeOverlay(const FadeState& s, bool calm)
 {
-    return calm ? calmOverlay(s) : specifiedOverlay(s);
+    return calm ? calmOverlay(s) : linearOverlay(s);
 }
 
 void setFade(float start, float end, float seconds, float r, float g, float b)
@@ -136,7 +136,7 @@ void setFadeState(const FadeState& saved)
 
 void advanceFade()
 {
-    // The frame in which the timer runs out still has the specified
+    // The frame in which the timer runs out still has the linear
     // overlay, at up to a frame past its end value.
     state.overlaid = state.timer > 0.0f;
     if (state.timer > 0.0f) state.timer -= timer_delta;

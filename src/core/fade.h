@@ -1,8 +1,10 @@
 // The colour fades laid over finished frames: fades from and to black and
 // white, and short white flashes on the beat. Each frame lays its overlay
-// by one of two rules: the specified one, or in the show's calm version
-// (calmVersion) the calm one, which keeps the white flashes and white fades
-// on their moments but softens them below a luminance transition.
+// by one of two rules: the linear one, the show as made, whose opacity runs
+// linearly from a fade's start value to its end value, or in the show's
+// calm version (calmVersion) the calm one, which keeps the white flashes
+// and white fades on their moments but softens them below a luminance
+// transition.
 #pragma once
 
 // Arms a fade whose opacity runs linearly from start to end over `seconds`
@@ -10,13 +12,13 @@
 void setFade(float start, float end, float seconds, float r, float g, float b);
 
 // Advances the fade by timer_delta and draws its overlay over the whole
-// frame by the rule of the show's version; the specified rule draws
+// frame by the rule of the show's version; the linear rule draws
 // nothing while no fade is active.
 void fade();
 
 // What a trigger arms, for the calm rule: which fades it softens.
 enum class FadeKind : int {
-    Plain,      // drawn as specified by both rules: the black fades, and setFade itself
+    Plain,      // drawn as made by both rules: the black fades, and setFade itself
     Flash,      // a white flash on the beat (fadeStrobo)
     WhiteFade,  // a slow fade from or to white (fadeToWhite, fadeFromWhite)
 };
@@ -32,7 +34,7 @@ struct FadeState {
     float color[3] = {0.0f, 0.0f, 0.0f};
     // For the calm rule:
     FadeKind kind = FadeKind::Plain;
-    int overlaid = 0;      // 1 if the specified rule lays an overlay over the frame last advanced
+    int overlaid = 0;      // 1 if the linear rule lays an overlay over the frame last advanced
     int frames = 0;        // frames advanced since armed, counting up to 2: 1 in the frame that armed it
     float elapsed = 0.0f;  // seconds advanced since armed, counted on past the fade's end
     // The calm overlay on screen when the fade was armed, which the calm
@@ -48,17 +50,17 @@ void advanceFade();
 struct FadeOverlay {
     bool drawn = false;  // false: nothing is laid over the frame
     float color[3] = {0.0f, 0.0f, 0.0f};
-    float alpha = 0.0f;  // opacity; the specified rule's overshoots its end by up to a frame,
+    float alpha = 0.0f;  // opacity; the linear rule's overshoots its end by up to a frame,
                          // which the colour pipeline clamps
 };
 // The overlay laid over the frame in which `state` was reached (after that
-// frame's advance), by the calm rule or the specified one.
+// frame's advance), by the calm rule or the linear one.
 FadeOverlay fadeOverlay(const FadeState& state, bool calm);
 
 // The calm rule. A white flash rises to `flashPeak` in `rise` seconds along
 // a quarter sine wave squared and falls back in `fall` the same way; a
-// white fade runs to `whiteFadePeak` of its specified opacity with a flash
-// on top where it begins, and leaves in `fall` seconds after its end. A
+// white fade runs to `whiteFadePeak` of the linear rule's opacity, with a
+// flash on top where it begins, and leaves in `fall` seconds after its end. A
 // flash or white fade takes over from the overlay on screen in `takeOver`
 // seconds, along the same curve, so that a fade it cuts off leaves softly
 // and a white fade where none was rises softly. A white overlay of
@@ -70,7 +72,7 @@ struct CalmFigures {
     float flashPeak;      // opacity, 0..1
     float rise;           // seconds, above 0
     float fall;           // seconds, above 0
-    float whiteFadePeak;  // share of the specified opacity, 0..1
+    float whiteFadePeak;  // share of the linear rule's opacity, 0..1
     float takeOver;       // seconds, above 0
 };
 constexpr CalmFigures calmFigures = {0.22f, 0.05f, 0.3f, 0.5f, 0.15f};

@@ -164,7 +164,7 @@ TEST_F(CalmFade, AFlashRisesSoftlyToItsPeakFallsBackAndIsGoneAfterRiseAndFall)
     EXPECT_NEAR(highest, c.flashPeak, 1e-4);
     advance(0.01f);
     EXPECT_FALSE(advance(0.01f).drawn);
-    EXPECT_FALSE(fadeOverlay(fadeState(), false).drawn) << "the specified flash is long gone";
+    EXPECT_FALSE(fadeOverlay(fadeState(), false).drawn) << "the flash as made is long gone";
 }
 
 TEST_F(CalmFade, WhiteFadesGoHalfAsFarRisingSoftlyAndLeaveSoftlyAfterTheirEnd)
@@ -227,7 +227,7 @@ TEST_F(CalmFade, AFlashTakesOverFromTheFadeItCutsWithoutAStep)
     }
 }
 
-TEST_F(CalmFade, BlackFadesAreDrawnAsSpecifiedAndBothRulesAdvanceTheSameState)
+TEST_F(CalmFade, BlackFadesAreDrawnAsMadeAndBothRulesAdvanceTheSameState)
 {
     // The same frames played in each version leave the same state, byte
     // for byte, so that a state saved in one is drawn right by the other.
@@ -247,9 +247,9 @@ TEST_F(CalmFade, BlackFadesAreDrawnAsSpecifiedAndBothRulesAdvanceTheSameState)
                 frame(1 / 30.0f, 0.5f);
                 if (plain) {
                     const FadeOverlay calm = fadeOverlay(fadeState(), true);
-                    const FadeOverlay specified = fadeOverlay(fadeState(), false);
-                    EXPECT_EQ(calm.drawn, specified.drawn);
-                    EXPECT_EQ(calm.alpha, specified.alpha);
+                    const FadeOverlay linear = fadeOverlay(fadeState(), false);
+                    EXPECT_EQ(calm.drawn, linear.drawn);
+                    EXPECT_EQ(calm.alpha, linear.alpha);
                 }
             }
         }

@@ -1,9 +1,9 @@
-// The show's calm version against the specified show, over the whole show
+// The show's calm version against the show as made, over the whole show
 // on vorne-capture's step, through the flash report's own counter: the calm
-// version passes the flash rule without a warning where the specified one
+// version passes the flash rule without a warning where the one as made
 // warns; every white flash and white fade of the table still raises the
 // picture's mean luminance by 0.03 within 0.2 s of its trigger, so the beat
-// is kept; and every frame is the specified show's, byte for byte, except
+// is kept; and every frame is that of the show as made, byte for byte, except
 // where a white fade or flash is on screen, in the blurred scenes (whose
 // pulse the calm version halves), and in the frame a trigger lays over such
 // a frame.
@@ -143,22 +143,22 @@ protected:
     int width = 320, height = 180;
 };
 
-TEST_F(CalmShow, PassesTheFlashRuleKeepsEveryBeatAndIsTheSpecifiedShowElsewhere)
+TEST_F(CalmShow, PassesTheFlashRuleKeepsEveryBeatAndIsTheShowAsMadeElsewhere)
 {
-    const Played specified = play(false);
+    const Played made = play(false);
     const Played calm = play(true);
-    ASSERT_EQ(calm.frames.size(), specified.frames.size());
+    ASSERT_EQ(calm.frames.size(), made.frames.size());
     const long count = static_cast<long>(calm.frames.size());
-    std::printf("%dx%d, %d fps: the specified show's worst second holds %d transitions (up to %.3f s, %s), "
+    std::printf("%dx%d, %d fps: as made, the worst second holds %d transitions (up to %.3f s, %s), "
                 "the calm version's %d (up to %.3f s, %s)\n",
-                width, height, fps, specified.worst, specified.worstTime, flashVerdictName(specified.verdict),
+                width, height, fps, made.worst, made.worstTime, flashVerdictName(made.verdict),
                 calm.worst, calm.worstTime, flashVerdictName(calm.verdict));
 
     // The flash rule: the calm version passes without a warning; the same
-    // count on the specified show warns, so the count can tell.
+    // count on the show as made warns, so the count can tell.
     EXPECT_EQ(calm.verdict, FlashVerdict::Pass);
     EXPECT_LT(calm.worst, FlashRule().warnAt);
-    EXPECT_EQ(specified.verdict, FlashVerdict::Warning);
+    EXPECT_EQ(made.verdict, FlashVerdict::Warning);
     std::string atThree;
     for (const FlashSecond& s : calm.seconds)
         if (s.transitions + 1 >= FlashRule().warnAt) atThree += " " + std::to_string(s.second);
@@ -190,7 +190,7 @@ TEST_F(CalmShow, PassesTheFlashRuleKeepsEveryBeatAndIsTheSpecifiedShowElsewhere)
         EXPECT_GE(rise, 0.03) << eventFunctionName(func) << " at " << static_cast<double>(k) / fps << " s";
         if (kindArmedBy(func) != FadeKind::Flash) continue;
         for (int v = 0; v < 2; v++) {
-            const std::vector<Frame>& frames = (v ? calm : specified).frames;
+            const std::vector<Frame>& frames = (v ? calm : made).frames;
             ownStep[v] = std::max(ownStep[v], std::fabs(frames[k].mean - frames[k - 1].mean));
             for (long f = k; f <= std::min(count - 1, k + fps / 2); f++)
                 largestStep[v] = std::max(largestStep[v], std::fabs(frames[f].mean - frames[f - 1].mean));
@@ -198,27 +198,27 @@ TEST_F(CalmShow, PassesTheFlashRuleKeepsEveryBeatAndIsTheSpecifiedShowElsewhere)
     }
     EXPECT_EQ(found, whiteTriggers) << "every white trigger of the table is taken on a frame of its own";
     std::printf("rise within 0.2 s of each white trigger:%s\nsmallest rise %.4f\n", rises.c_str(), smallest);
-    std::printf("largest step of mean luminance in a flash's own frame: specified %.3f, calm %.3f; in the half "
-                "second from it, scene changes included: specified %.3f, calm %.3f\n",
+    std::printf("largest step of mean luminance in a flash's own frame: made %.3f, calm %.3f; in the half "
+                "second from it, scene changes included: made %.3f, calm %.3f\n",
                 ownStep[0], ownStep[1], largestStep[0], largestStep[1]);
 
-    // Byte for byte the specified show wherever the overlays agree and no
+    // Byte for byte the show as made wherever the overlays agree and no
     // blur pulses, and in a trigger's frame laid over such a frame.
     std::vector<bool> same(count, false);
     long kept = 0, differing = 0, blurredFrames = 0;
     for (long k = 0; k < count; k++) {
         const Frame& c = calm.frames[k];
-        same[k] = sameOverlay(c.overlay, specified.frames[k].overlay) && !blurred(c.func) &&
+        same[k] = sameOverlay(c.overlay, made.frames[k].overlay) && !blurred(c.func) &&
                   (!isTrigger(c.func) || k == 0 || same[k - 1]);
         blurredFrames += blurred(c.func);
         if (same[k]) {
             kept++;
-            EXPECT_EQ(c.hash, specified.frames[k].hash) << "frame " << k << " (" << static_cast<double>(k) / fps
-                                                        << " s) differs from the specified show's";
+            EXPECT_EQ(c.hash, made.frames[k].hash) << "frame " << k << " (" << static_cast<double>(k) / fps
+                                                        << " s) differs from the show as made";
         }
-        differing += c.hash != specified.frames[k].hash;
+        differing += c.hash != made.frames[k].hash;
     }
-    std::printf("%ld of %ld frames are the specified show's by rule, %ld differ (%ld blurred)\n", kept, count,
+    std::printf("%ld of %ld frames are those of the show as made by rule, %ld differ (%ld blurred)\n", kept, count,
                 differing, blurredFrames);
     EXPECT_GT(kept, count / 2);
     EXPECT_GT(differing, 0);

@@ -18,9 +18,9 @@ const width = 640, height = 400, fps = 15;
 let server, references;
 
 // vorne-capture's stills of `times` on frame step `step` (null: its
-// default), as specified and calm, into references[version][step].
+// default), as made and calm, into references[version][step].
 async function renderReferences(times, step) {
-  for (const version of ["specified", "calm"]) {
+  for (const version of ["made", "calm"]) {
     const folder = join(references, `${version}-${step ?? "default"}`);
     await promisify(execFile)("xvfb-run", ["-a", "-s", "-screen 0 1280x800x24 -noreset", capture,
       "--size", `${width}x${height}`, "--at", times.join(","), "--out", folder,
@@ -30,11 +30,11 @@ async function renderReferences(times, step) {
 }
 
 // How near a picture (RGBA, top-down) lies to each version's still of
-// `seconds`: { specified, calm } in dB.
+// `seconds`: { made, calm } in dB.
 async function nearness(pixels, seconds, step) {
   const name = `t${seconds.toFixed(3).padStart(7, "0")}.png`;
   const figures = {};
-  for (const version of ["specified", "calm"]) {
+  for (const version of ["made", "calm"]) {
     const reference = await readPng(join(references, `${version}-${step ?? "default"}`, name));
     figures[version] = psnr(pixels, reference.pixels, width * height, 4, reference.channels);
   }
@@ -42,10 +42,11 @@ async function nearness(pixels, seconds, step) {
 }
 
 function assertNearer(figures, version, what) {
-  const other = version === "calm" ? "specified" : "calm";
-  assert.ok(figures[version] >= 30, `${what}: ${figures[version].toFixed(1)} dB from the ${version} still`);
+  const other = version === "calm" ? "made" : "calm";
+  const still = (v) => (v === "calm" ? "the calm still" : "the still as made");
+  assert.ok(figures[version] >= 30, `${what}: ${figures[version].toFixed(1)} dB from ${still(version)}`);
   assert.ok(figures[version] > figures[other] + 3,
-    `${what}: nearer the ${version} still (${figures[version].toFixed(1)} dB) than the ${other} one (${figures[other].toFixed(1)} dB)`);
+    `${what}: nearer ${still(version)} (${figures[version].toFixed(1)} dB) than ${still(other)} (${figures[other].toFixed(1)} dB)`);
 }
 
 // Moments where the versions differ: a flash over the light volumes, the
@@ -108,12 +109,12 @@ for (const kind of browsers) {
       assert.deepEqual(errors, []);
       await page.close();
       const figures = await nearness(still, seconds, null);
-      t.diagnostic(`${seconds} s: ${figures.calm.toFixed(1)} dB from the calm still, ${figures.specified.toFixed(1)} from the specified`);
+      t.diagnostic(`${seconds} s: ${figures.calm.toFixed(1)} dB from the calm still, ${figures.made.toFixed(1)} from the one as made`);
       assertNearer(figures, "calm", `${seconds} s`);
     }
   });
 
-  test(`${kind}: with reduced motion the show plays calm, and the bar's switch redraws the paused frame as specified`, async (t) => {
+  test(`${kind}: with reduced motion the show plays calm, and the bar's switch redraws the paused frame as made`, async (t) => {
     const { page, errors } = await open(reduced, `${server.url}?nosound&noantialias&fps=${fps}&at=${playedFrame / fps}`,
       width, height, grabFrames);
     await clickToPlay(page);
@@ -130,13 +131,13 @@ for (const kind of browsers) {
     const calm = await grab(0);
     await page.click("#calm-button");
     assert.deepEqual(await switches(page), { start: false, bar: false, option: false });
-    const specified = await grab(calm.count);
+    const made = await grab(calm.count);
     assert.deepEqual(errors, []);
     await page.close();
-    for (const [picture, version] of [[calm, "calm"], [specified, "specified"]]) {
+    for (const [picture, version] of [[calm, "calm"], [made, "made"]]) {
       const figures = await nearness(picture.pixels, playedFrame / fps, fps);
       t.diagnostic(`frame ${playedFrame}, ${version}: ${figures.calm.toFixed(1)} dB from the calm still, ` +
-        `${figures.specified.toFixed(1)} from the specified`);
+        `${figures.made.toFixed(1)} from the one as made`);
       assertNearer(figures, version, `frame ${playedFrame} drawn ${version}`);
     }
   });

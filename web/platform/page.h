@@ -51,5 +51,5 @@ extern "C" double pageShowLength();
 // draws its picture again, even if the show is paused.
 extern "C" void pageCanvasResized();
 // The viewer switched Reduce flashing on (1) or off (0): the show plays on
-// in its calm version or as specified, the frame on screen drawn again.
+// in its calm version or as made, the frame on screen drawn again.
 extern "C" void pageSetCalm(int on);
