@@ -4,7 +4,7 @@
 # the music and the chapters of the whole range:
 #   scripts/export.sh --parts N --video FILE.mp4 [--jobs J]
 #       [--preset 720p30|1080p60|2160p60] [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]
-#       [--x264-preset NAME] [--crf N] [--supersample N] [--exact-blur] [--raw-frames FILE]
+#       [--x264-preset NAME] [--crf N] [--supersample N] [--exact-blur] [--calm] [--raw-frames FILE]
 # The options are vorne-capture's (see its --help); the parts start on
 # frame boundaries and each begins with a key frame, so the joined video
 # holds exactly the frames of one export of the range. --jobs is how many
@@ -33,7 +33,7 @@ range=()     # options that fix the range's frames: for the split, the parts and
 encoding=()  # options that make the pictures: for the parts only
 while (($#)); do
   case "$1" in
-    --exact-blur) encoding+=("$1"); shift; continue ;;
+    --exact-blur|--calm) encoding+=("$1"); shift; continue ;;
   esac
   (($# >= 2)) || usage "missing value after '$1'"
   case "$1" in

@@ -13,4 +13,6 @@ float eventStart = 0.0f;
 float eventEnd = 0.0f;
 float eventLength = 0.0f;
 
+bool calmVersion = false;
+
 void (*frameSwap)() = nullptr;

@@ -16,6 +16,12 @@ extern float eventStart;     // time of the current entry, seconds
 extern float eventEnd;       // time of the following entry, seconds
 extern float eventLength;    // eventEnd - eventStart, seconds
 
+// Whether frames are drawn in the show's calm version: its white flashes
+// and fades softened, its zoom blur pulsing half as far. A setting the
+// player switches (player::setCalm), never part of the state the show
+// carries from frame to frame: either version plays from the same state.
+extern bool calmVersion;
+
 // Shows the finished frame in the back buffer: the toolkit's swap, which the
 // platform installs as it opens the window. Null until then.
 extern void (*frameSwap)();

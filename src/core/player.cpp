@@ -1,6 +1,7 @@
 #include "core/player.h"
 
 #include "assets/render_state.h"
+#include "base/frame.h"
 #include "core/replay.h"
 #include "core/show.h"
 #include "core/timeline.h"
@@ -230,6 +231,17 @@ void forgetPictures()
 long played()
 {
     return state.played;
+}
+
+void setCalm(bool on)
+{
+    if (calmVersion != on) forgetPictures();
+    calmVersion = on;
+}
+
+bool calm()
+{
+    return calmVersion;
 }
 
 }  // namespace player

@@ -85,4 +85,11 @@ void forgetPictures();
 // The last frame played or passed over; -1 before the first.
 long played();
 
+// Draws the show in its calm version (on) or as made (off, the
+// default) from the next frame drawn on: the same frames, the same state,
+// the flashes and fades and the blur's pulse drawn softer (calmVersion). A
+// picture already in the back buffer or on screen is drawn again.
+void setCalm(bool on);
+bool calm();
+
 }  // namespace player

@@ -385,6 +385,7 @@ TEST(SplitExport, AJoinOfPartsThatDoNotMakeTheRangeFailsAndLeavesNoFile)
         {"other crf.mp4", {"--from", "41.4", "--to", "41.6", "--crf", "30"}},
         {"exact blur.mp4", {"--from", "41.4", "--to", "41.6", "--exact-blur"}},
         {"supersampled.mp4", {"--from", "41.4", "--to", "41.6", "--supersample", "2"}},
+        {"calm.mp4", {"--from", "41.4", "--to", "41.6", "--calm"}},
         {"whole.mp4", {"--from", "41.4", "--to", "41.6"}},
     };
     for (const Part& part : parts) {
@@ -437,6 +438,9 @@ TEST(SplitExport, AJoinOfPartsThatDoNotMakeTheRangeFailsAndLeavesNoFile)
         {{"a.mp4", "b.mp4", "supersampled.mp4"},
          "the part " + named("supersampled.mp4") + " is from another export: it was made with supersample=2, " +
              named("a.mp4") + " with supersample=1"},
+        {{"a.mp4", "b.mp4", "calm.mp4"},
+         "the part " + named("calm.mp4") + " is from another export: it was made with calm=yes, " +
+             named("a.mp4") + " with calm=no"},
         {{"a.mp4", "b.mp4", "other size.mp4"},
          "the part " + named("other size.mp4") + " is h264 96x60 at 10/1 frames a second; the video is h264 160x100 at 10/1"},
         {{"a.mp4", "b.mp4", "whole.mp4"},

@@ -14,7 +14,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { serve, launch, open, stage, clickToPlay, browsers, psnr, readPng, flipRows, pageBytes,
-  repository, capture, showTable } from "./support.mjs";
+  repository, capture, showTable, grabFrames } from "./support.mjs";
 
 const width = 640, height = 400, fps = 15;
 
@@ -27,23 +27,6 @@ const animationFrames = (page, count) => page.evaluate((n) => new Promise((done)
   next(n);
 }), count);
 const framesDrawn = (page) => page.evaluate(() => VORNE.report.frames.length);
-
-// Keeps a copy of the drawing buffer of each frame the program draws
-// (RGBA, rows bottom-up) with the frame's show time.
-const grabFrames = (page) => page.evaluateOnNewDocument(() => {
-  const watch = setInterval(() => {
-    if (!window.VORNE) return;
-    const drawn = window.VORNE.frameDrawn;
-    window.VORNE.frameDrawn = (seconds, ...rest) => {
-      drawn(seconds, ...rest);
-      const gl = window.Module.ctx;
-      const pixels = new Uint8Array(gl.drawingBufferWidth * gl.drawingBufferHeight * 4);
-      gl.readPixels(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
-      window.__picture = { seconds, pixels };
-    };
-    clearInterval(watch);
-  }, 1);
-});
 
 // Desktop stills of the given frames at the test's size and step, as
 // { frame: RGBA top-down }.

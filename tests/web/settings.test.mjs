@@ -9,7 +9,7 @@ import { readParameters, defaults } from "../../web/page/settings.js";
 test("the parameters the page accepts, and its defaults", () => {
   const cases = [
     // query, the options it gives (the rest as the defaults)
-    ["", { still: -1, sound: true, antialias: true, at: 0, fps: 60, width: 640, height: 400 }],
+    ["", { still: -1, sound: true, antialias: true, calm: null, at: 0, fps: 60, width: 640, height: 400 }],
     ["?nosound", { sound: false }],
     ["?noantialias", { antialias: false }],
     ["?at=0", { at: 0 }],
@@ -17,6 +17,12 @@ test("the parameters the page accepts, and its defaults", () => {
     ["?at=37.25&fps=30", { at: 37.25, fps: 30 }],
     ["?fps=1", { fps: 1 }],
     ["?fps=240", { fps: 240 }],
+    // The calm version on or off whatever the system asks; without ?calm
+    // the page asks the system (null).
+    ["?calm", { calm: true }],
+    ["?calm=1", { calm: true }],
+    ["?calm=0", { calm: false }],
+    ["?still=20&calm", { still: 20, sound: false, fps: 30, calm: true }],
     // A still is silent, 640x400 unless sized, and on vorne-capture's step
     // of 30 frames a second unless given one; past the end is allowed.
     ["?still=20", { still: 20, sound: false, fps: 30 }],
@@ -24,7 +30,7 @@ test("the parameters the page accepts, and its defaults", () => {
     ["?still=171&size=16x16", { still: 171, sound: false, width: 16, height: 16, fps: 30 }],
     ["?still=5&size=8192x2048&fps=15", { still: 5, sound: false, width: 8192, height: 2048, fps: 15 }],
   ];
-  const base = { still: -1, sound: true, antialias: true, at: defaults.at, fps: defaults.fps, width: defaults.stillWidth,
+  const base = { still: -1, sound: true, antialias: true, calm: null, at: defaults.at, fps: defaults.fps, width: defaults.stillWidth,
     height: defaults.stillHeight };
   assert.deepEqual(cases[0][1], base, "the defaults as the README gives them");
   for (const [query, expected] of cases) {
@@ -51,15 +57,17 @@ const bad = [
   ["?at=55&fps=1e6", "?fps=1e6: the frame rate must be a whole number from 1 to 240."],
   ["?fps=0", "?fps=0: the frame rate must be a whole number from 1 to 240."],
   ["?fps=29.97", "?fps=29.97: the frame rate must be a whole number from 1 to 240."],
-  ["?speed=2", "?speed: no such parameter; the page knows ?at, ?nosound, ?still, ?size, ?fps, ?noantialias."],
+  ["?speed=2", "?speed: no such parameter; the page knows ?at, ?nosound, ?still, ?size, ?fps, ?noantialias, ?calm."],
   ["?at=1&at=2", "?at is given more than once."],
   ["?nosound=0", "?nosound takes no value (write ?nosound alone)."],
   ["?noantialias=yes", "?noantialias takes no value (write ?noantialias alone)."],
+  ["?calm=yes", "?calm=yes: write ?calm for the calm version, or ?calm=0 for the show as made."],
+  ["?calm=1&calm=0", "?calm is given more than once."],
   // Long and strange values: cut, with their length, and escaped.
   [`?at=${"9".repeat(10000)}`, `?at=${"9".repeat(40)}\u2026 (10,000 characters): the time must be a number of seconds from 0 to 170.`],
   ["?at=%00", "?at=\\x00: the time must be a number of seconds from 0 to 170."],
   ["?fps=6%E2%80%AE0%5C", "?fps=6\\u202E0\\\\: the frame rate must be a whole number from 1 to 240."],
-  ["?%0Aat%09=%C2%A01", "?\\nat\\t: no such parameter; the page knows ?at, ?nosound, ?still, ?size, ?fps, ?noantialias."],
+  ["?%0Aat%09=%C2%A01", "?\\nat\\t: no such parameter; the page knows ?at, ?nosound, ?still, ?size, ?fps, ?noantialias, ?calm."],
   [`?size=${"%F0%9F%98%80".repeat(50)}&still=1`, `?size=${"\u{1F600}".repeat(40)}\u2026 (50 characters): the size is written WIDTHxHEIGHT in pixels (?size=640x400).`],
   ["?still=20&at=5", "?at and ?still do not go together: a still is drawn at ?still's time."],
 ];

@@ -47,22 +47,25 @@ export async function serve(root = webDir, hide = [], replace = {}, gate = null)
 // to it on its own), or Firefox ESR through WebDriver BiDi with WebGL
 // forced on (headless Firefox turns it off without a GPU) over EGL. A
 // Firefox for `touch` takes its pointer for a finger (Chromium is told per
-// page, by open's `touch`).
-export async function launch(browser = "chromium", { touch = false } = {}) {
+// page, by open's `touch`). With `reducedMotion` the browser's pages match
+// prefers-reduced-motion: reduce, as when the viewer's system asks for it.
+export async function launch(browser = "chromium", { touch = false, reducedMotion = false } = {}) {
   if (browser === "firefox") {
     const finger = touch ? { "ui.primaryPointerCapabilities": 1, "ui.allPointerCapabilities": 1 } : {};
+    const motion = reducedMotion ? { "ui.prefersReducedMotion": 1 } : {};
     return puppeteer.launch({
       browser: "firefox",
       executablePath: firefox,
       headless: true,
-      extraPrefsFirefox: { "webgl.force-enabled": true, "media.volume_scale": "0.0", ...finger },
+      extraPrefsFirefox: { "webgl.force-enabled": true, "media.volume_scale": "0.0", ...finger, ...motion },
       env: { ...process.env, MOZ_WEBGL_FORCE_EGL: "1" },
     });
   }
   return puppeteer.launch({
     executablePath: chromium,
     headless: true,
-    args: ["--no-sandbox", "--mute-audio", "--autoplay-policy=user-gesture-required", "--enable-unsafe-swiftshader"],
+    args: ["--no-sandbox", "--mute-audio", "--autoplay-policy=user-gesture-required", "--enable-unsafe-swiftshader",
+      ...(reducedMotion ? ["--force-prefers-reduced-motion"] : [])],
   });
 }
 
@@ -95,6 +98,26 @@ export function spyFullScreen(page) {
       window.__requests.push("exit");
       return exit.apply(this, args);
     };
+  });
+}
+
+// Keeps a copy of the drawing buffer of each frame the program draws
+// (RGBA, rows bottom-up) in window.__picture, with the frame's show time
+// and how many frames it has kept; for open's `beforeLoad`.
+export function grabFrames(page) {
+  return page.evaluateOnNewDocument(() => {
+    const watch = setInterval(() => {
+      if (!window.VORNE) return;
+      const drawn = window.VORNE.frameDrawn;
+      window.VORNE.frameDrawn = (seconds, ...rest) => {
+        drawn(seconds, ...rest);
+        const gl = window.Module.ctx;
+        const pixels = new Uint8Array(gl.drawingBufferWidth * gl.drawingBufferHeight * 4);
+        gl.readPixels(0, 0, gl.drawingBufferWidth, gl.drawingBufferHeight, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+        window.__picture = { seconds, pixels, count: (window.__picture?.count ?? 0) + 1 };
+      };
+      clearInterval(watch);
+    }, 1);
   });
 }
 

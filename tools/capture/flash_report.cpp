@@ -22,7 +22,8 @@ void runFlashReport(long first, long end, int width, int height, int fps)
         reportProgress(frame + 1 - first);
     }
     endProgress();
-    std::printf("flash report: %dx%d, %d fps, %.3f s to %.3f s (%ld frames)\n", width, height, fps,
-                static_cast<double>(first) / fps, static_cast<double>(end) / fps, end - first);
+    std::printf("flash report: %dx%d, %d fps, %.3f s to %.3f s (%ld frames)%s\n", width, height, fps,
+                static_cast<double>(first) / fps, static_cast<double>(end) / fps, end - first,
+                player::calm() ? ", the calm version" : "");
     std::printf("%s", flashReport(counter, first).c_str());
 }

@@ -12,6 +12,7 @@
 #include "capture/stills.h"
 #include "capture/timeline_json.h"
 #include "capture/video.h"
+#include "core/player.h"
 #include "core/startup.h"
 #include "offscreen/blur.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     if (options.mode == Mode::PrintParts) return runPrintParts(options);
     if (options.mode == Mode::Join) return runJoin(options);
     blurDrawing = options.exactBlur ? BlurDrawing::Exact : BlurDrawing::SourceDetail;
+    player::setCalm(options.calm);
     std::atexit(shutdown);
     initialize();
     switch (options.mode) {

@@ -22,6 +22,8 @@ const char* usage =
     "       vorne-capture --profile [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
     "       vorne-capture --flash-report [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
     "       any of them with --exact-blur: the zoom blur's every layer at full size, as the demo draws it\n"
+    "       any of them with --calm: the calm version, its white flashes and fades soft and below the flash\n"
+    "                                rule's transitions, its zoom blur pulsing half as far\n"
     "       --supersample N: every frame drawn N times wider and higher, each N x N block averaged in linear\n"
     "                        light into one pixel\n"
     "       vorne-capture --print-timeline: the show's table as JSON on standard output\n";
@@ -86,6 +88,7 @@ bool readFlag(const std::string& arg, Given& given)
     values.answerHelp(arg);
     if (arg == "--profile") given.profile = true;
     else if (arg == "--exact-blur") given.options.exactBlur = true;
+    else if (arg == "--calm") given.options.calm = true;
     else if (arg == "--flash-report") given.flashReport = true;
     else if (arg == "--print-timeline") given.printTimeline = true;
     else if (arg == "--part") given.options.part = true;
@@ -189,6 +192,8 @@ void checkMode(const Given& given, const Options& options)
                                        !options.rawCopy.empty() || given.supersampleGiven))
         usageError("--join copies the parts' pictures as they are: --x264-preset, --crf, --part, "
                    "--raw-frames, --exact-blur and --supersample belong to the runs that make the parts");
+    if (options.mode == Mode::Join && options.calm)
+        usageError("--join copies the parts' pictures as they are: --calm belongs to the runs that make the parts");
     if (options.mode == Mode::PrintParts && stills)
         usageError("--print-parts takes the options of a video export, not --at and --out");
     if (options.mode == Mode::Profile && stills) usageError("--at and --out make stills, not a profile");

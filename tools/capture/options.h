@@ -27,6 +27,7 @@ struct Options {
     double from = 0;             // video, join, parts, profile and flash report: first second
     double to = -1;              // the same jobs: end second; < 0 for the show's end
     bool exactBlur = false;      // every blur layer drawn at the window's size, as the demo does
+    bool calm = false;           // the show's calm version: flashes and fades softened, the blur's pulse halved
     int supersample = 1;         // stills and video: drawn pixels averaged into one, per side; 1 (none)
                                  // or smallestSupersample..largestSupersample
 };

@@ -31,7 +31,7 @@ std::string partRecordText(const Options& options, long first, long frames)
            " size=" + std::to_string(options.width) + "x" + std::to_string(options.height) +
            " fps=" + std::to_string(options.fps) + " x264-preset=" + options.x264Preset +
             " crf=" + std::to_string(options.crf) + " exact-blur=" + (options.exactBlur ? "yes" : "no") +
-           " supersample=" + std::to_string(options.supersample);
+           " supersample=" + std::to_string(options.supersample) + " calm=" + (options.calm ? "yes" : "no");
 }
 
 bool readPartRecord(const std::string& text, PartRecord& record)

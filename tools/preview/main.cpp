@@ -2,7 +2,7 @@
 // the frames vorne-capture renders, and lets whoever works on it pause,
 // jump and loop: Space pauses, Left/Right move 1 s, Page Up/Page Down 10 s,
 // Home goes to the start, '.' steps one frame, [ and ] mark a range, L loops it (or the current
-// timeline entry), F shows the overlay, Escape quits.
+// timeline entry), F shows the overlay, C switches the calm version on and off, Escape quits.
 #include "base/gl.h"
 #include "core/player.h"
 #include "core/show.h"
@@ -26,7 +26,7 @@ namespace {
 
 const char* usage =
     "usage: vorne-preview [-win] [-nosound] [-lores|-medres|-hires|-wide] [--size WxH] [--fps N]\n"
-    "                     [--at SECONDS] [--paused] [--exact-blur]\n";
+    "                     [--at SECONDS] [--paused] [--exact-blur] [--calm]\n";
 
 struct Options {
     double at = 0;        // seconds, 0..showLength
@@ -35,6 +35,7 @@ struct Options {
     int height = 0;
     bool paused = false;  // start paused
     bool exactBlur = false;  // every blur layer drawn at the window's size, as the demo does
+    bool calm = false;       // the show's calm version: flashes and fades softened, the blur's pulse halved
 };
 
 const OptionValues values("vorne-preview", usage);
@@ -57,6 +58,7 @@ Options parseArguments(int argc, char** argv, std::vector<char*>& demoArgs)
         else if (arg == "--size") values.size(value(), options.width, options.height);
         else if (arg == "--paused") options.paused = true;
         else if (arg == "--exact-blur") options.exactBlur = true;
+        else if (arg == "--calm") options.calm = true;
         else if (arg.rfind("--", 0) == 0) values.usageError("unknown option '" + arg + "'");
         else demoArgs.push_back(argv[i]);
     }
@@ -103,6 +105,11 @@ void onKey(unsigned char key, int x, int y)
     case '.': preview::step(); break;
     case '[': mark(markIn, "start"); break;
     case ']': mark(markOut, "end"); break;
+    case 'c': case 'C':
+        player::setCalm(!player::calm());
+        preview::report("calm version %s\n", player::calm() ? "on" : "off");
+        if (preview::status().paused) preview::redraw();
+        break;
     case 'f': case 'F':
         overlayOn = !overlayOn;
         preview::overlay = overlayOn ? drawOverlay : nullptr;
@@ -143,6 +150,7 @@ int main(int argc, char** argv)
     std::vector<char*> demoArgs;
     Options options = parseArguments(argc, argv, demoArgs);
     blurDrawing = options.exactBlur ? BlurDrawing::Exact : BlurDrawing::SourceDetail;
+    player::setCalm(options.calm);
     beginStartUp();
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
 

@@ -48,12 +48,13 @@ export function clockText(seconds) {
 export class Controls {
   // clock: the ShowClock; fps: the frame step; changed(): called after every
   // action so that the page can show what changed; notice(text): a line
-  // for the viewer.
-  constructor({ clock, fps, changed, notice }) {
+  // for the viewer; toggleCalm(): switches Reduce flashing.
+  constructor({ clock, fps, changed, notice, toggleCalm }) {
     this.clock = clock;
     this.fps = fps;
     this.changed = changed;
     this.notice = notice;
+    this.toggleCalm = toggleCalm;
     this.chapters = [];
     this.active = false;
     this.pausedByHiding = false;
@@ -85,6 +86,7 @@ export class Controls {
     this.bar.addEventListener("pointerup", (e) => this.barUp(e));
     document.getElementById("pause").addEventListener("click", () => this.togglePause());
     document.getElementById("full").addEventListener("click", () => toggleFullScreen(this.notice));
+    document.getElementById("calm-button").addEventListener("click", () => this.toggleCalm());
   }
 
   // From the show's first frame until it ends for good (Escape, an error).
@@ -137,7 +139,7 @@ export class Controls {
     this.changed();
   }
 
-  // Space, the arrows, Page Up/Down, Home, "." and F are the page's, and
+  // Space, the arrows, Page Up/Down, Home, ".", F and C are the page's, and
   // Escape in full screen, which leaves it; a key the browser has a use for
   // (F5, F11, Ctrl+R, ...) goes to the browser; the rest (Escape when not in
   // full screen ends the show) to the program. Browsers that leave full
@@ -169,6 +171,7 @@ export class Controls {
       case "Home": return () => this.restart();
       case ".": return () => this.nextFrame();
       case "f": case "F": return () => toggleFullScreen(this.notice);
+      case "c": case "C": return () => this.toggleCalm();
       case "Escape": return isFullScreen() ? () => toggleFullScreen(this.notice) : null;
       default: return null;
     }

@@ -9,6 +9,9 @@
 //   ?size=WxH       the still's size in pixels
 //   ?fps=N          the frame step the show is played, reached and drawn on
 //   ?noantialias    draw without the canvas's anti-aliasing
+//   ?calm           the calm version (?calm=0: as made), whatever the
+//                   viewer's system asks; without it the page follows the
+//                   system's wish for reduced motion
 //
 // No DOM here: the tests import this module in node as well.
 
@@ -35,7 +38,7 @@ export const limits = {
   stillPixels: 4096 * 4096,    // pixels of a still in all
 };
 
-const known = ["at", "nosound", "still", "size", "fps", "noantialias"];
+const known = ["at", "nosound", "still", "size", "fps", "noantialias", "calm"];
 const flags = ["nosound", "noantialias"];
 
 // A name or value from the address as a message shows it: a long one cut
@@ -90,6 +93,14 @@ function framesPerSecond(text, problems) {
   return value;
 }
 
+// ?calm or ?calm=1: the calm version; ?calm=0: the show as made.
+function calmVersion(text, problems) {
+  if (text === "" || text === "1") return true;
+  if (text === "0") return false;
+  problems.push(`?calm=${shown(text)}: write ?calm for the calm version, or ?calm=0 for the show as made.`);
+  return undefined;
+}
+
 function stillSize(text, problems) {
   const [low, high] = limits.side;
   const match = /^(\d+)x(\d+)$/.exec(text);
@@ -136,6 +147,7 @@ export function readParameters(search) {
   const fps = given.has("fps") ? framesPerSecond(text("fps"), problems) : isStill ? defaults.stillFps : defaults.fps;
   let size = { width: defaults.stillWidth, height: defaults.stillHeight };
   if (given.has("size")) size = stillSize(text("size"), problems);
+  const calm = given.has("calm") ? calmVersion(text("calm"), problems) : null;
   if (given.has("still") && given.has("at")) problems.push("?at and ?still do not go together: a still is drawn at ?still's time.");
   if (given.has("size") && !given.has("still")) problems.push("?size sets a still's size; it goes with ?still (the show itself fills the window).");
 
@@ -145,6 +157,7 @@ export function readParameters(search) {
       still: isStill ? still : -1,       // negative: play the show
       sound: !given.has("nosound") && !isStill,
       antialias: !given.has("noantialias"),
+      calm,                              // true, false, or null: as the system asks (reduced motion)
       at: isStill ? 0 : at,
       fps,
       width: size?.width ?? defaults.stillWidth,    // a still's size; the page

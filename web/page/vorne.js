@@ -40,6 +40,29 @@ const clock = new ShowClock({
 const silentNotice = "No sound: the browser has not started its audio, so the show plays silently. " +
   "The music joins if the browser allows it later.";
 
+// ---- Reduce flashing -------------------------------------------------------
+
+// The calm version is on when the address asks for it (?calm, ?calm=0 for
+// off), else when the viewer's system asks for reduced motion, following
+// that setting until the viewer switches it themselves.
+const reducedMotion = matchMedia("(prefers-reduced-motion: reduce)");
+let calmChosen = options.calm !== null;
+options.calm = options.calm ?? reducedMotion.matches;
+
+// Shows the switch on the start screen and in the bar as `options.calm`
+// says, and tells a running program.
+function showCalm() {
+  element("calm").checked = options.calm;
+  element("calm-button").setAttribute("aria-pressed", String(options.calm));
+  if (programRuns) window.Module._pageSetCalm(options.calm ? 1 : 0);
+}
+
+function setCalm(on) {
+  calmChosen = true;
+  options.calm = on;
+  showCalm();
+}
+
 const output = [];            // the program's standard output, line by line
 let exitMessageStart = 0;     // where in it the exit message begins
 let controls = null;
@@ -392,7 +415,15 @@ async function prepare() {
   if (isStill) {
     element("start").hidden = true;
   } else {
-    controls = new Controls({ clock, fps: options.fps, changed: refresh, notice });
+    controls = new Controls({ clock, fps: options.fps, changed: refresh, notice,
+      toggleCalm: () => setCalm(!options.calm) });
+    element("calm").addEventListener("change", () => setCalm(element("calm").checked));
+    reducedMotion.addEventListener("change", () => {
+      if (calmChosen) return;
+      options.calm = reducedMotion.matches;
+      showCalm();
+    });
+    showCalm();
     element("play").addEventListener("click", () => wantToPlay(false));
     element("play-full").addEventListener("click", () => wantToPlay(true));
     element("again").addEventListener("click", () => controls.restart());

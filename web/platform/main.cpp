@@ -85,6 +85,7 @@ int main()
     // forty-one layers at the canvas's size are more than weak GPUs and
     // software WebGL draw in a frame's time.
     blurDrawing = BlurDrawing::SourceDetail;
+    player::setCalm(options.calm);
     if (stillOnly) {
         player::open(std::max(1, options.fps));
         drawStill(options.still);

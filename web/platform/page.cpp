@@ -20,6 +20,7 @@ PageOptions pageOptions()
     PageOptions o;
     o.sound = pageFlag("sound") != 0;
     o.antialias = pageFlag("antialias") != 0;
+    o.calm = pageFlag("calm") != 0;
     o.at = pageNumber("at");
     o.still = pageNumber("still");
     o.fps = static_cast<int>(pageNumber("fps"));
@@ -84,4 +85,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE double pageShowLength()
 extern "C" EMSCRIPTEN_KEEPALIVE void pageCanvasResized()
 {
     player::forgetPictures();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void pageSetCalm(int on)
+{
+    player::setCalm(on != 0);
 }

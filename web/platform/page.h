@@ -9,6 +9,7 @@
 struct PageOptions {
     bool sound;         // false for ?nosound and for stills
     bool antialias;     // the canvas anti-aliased where the browser can; false for ?noantialias
+    bool calm;          // the show's calm version: ?calm, the Reduce flashing switch
     double at;          // ?at=S: show time to start at, seconds, 0..showLength
     double still;       // ?still=S: the one frame to draw; negative: play
     int fps;            // ?fps=N: the frame step of play, seeks and stills, 1..240
@@ -49,3 +50,6 @@ extern "C" double pageShowLength();
 // The page gave the canvas a new size (which clears it): the next frame
 // draws its picture again, even if the show is paused.
 extern "C" void pageCanvasResized();
+// The viewer switched Reduce flashing on (1) or off (0): the show plays on
+// in its calm version or as made, the frame on screen drawn again.
+extern "C" void pageSetCalm(int on);
