@@ -61,10 +61,12 @@ export async function launch(browser = "chromium", { touch = false, reducedMotio
       env: { ...process.env, MOZ_WEBGL_FORCE_EGL: "1" },
     });
   }
+  // Chromium will not start as root with its sandbox on; anyone else keeps it.
+  const sandbox = process.getuid?.() === 0 ? ["--no-sandbox"] : [];
   return puppeteer.launch({
     executablePath: chromium,
     headless: true,
-    args: ["--no-sandbox", "--mute-audio", "--autoplay-policy=user-gesture-required", "--enable-unsafe-swiftshader",
+    args: [...sandbox, "--mute-audio", "--autoplay-policy=user-gesture-required", "--enable-unsafe-swiftshader",
       ...(reducedMotion ? ["--force-prefers-reduced-motion"] : [])],
   });
 }
