@@ -8,6 +8,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -113,12 +114,15 @@ int largestDrawableSide()
 }
 
 // Makes the window width x height pixels and waits until the window
-// system has resized it, then gives the show that size.
+// system has resized it (up to 10 s, however busy the machine), then gives
+// the show that size.
 void enlargeWindow(int width, int height)
 {
     glutReshapeWindow(width, height);
     auto resized = [&] { return glutGet(GLUT_WINDOW_WIDTH) == width && glutGet(GLUT_WINDOW_HEIGHT) == height; };
-    for (int i = 0; i < 1000 && !resized(); i++) glutMainLoopEvent();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (glutMainLoopEvent(); !resized() && std::chrono::steady_clock::now() < deadline; glutMainLoopEvent())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!resized())
         fatal("the window system did not make the window " + std::to_string(width) + "x" + std::to_string(height) +
               " for --supersample");
