@@ -147,7 +147,7 @@ std::vector<double> frameCosts(long first, long end, int width, int height, int 
     double drawing = 0;
     for (long frame = first; frame < end; frame++) {
         const int before = entry;
-        while (entry + 1 < eventCount && entries[entry + 1] <= frame) entry++;
+        while (entry + 1 < long(entries.size()) && entries[entry + 1] <= frame) entry++;
         if (entry != before) {
             const char* name = eventFunctionName(eventList[entry].func);
             const Table<EntryCost>& rows = exactBlur && hasRow(exactBlurCosts, name) ? exactBlurCosts : entryCosts;

@@ -30,7 +30,7 @@ std::string partRecordText(const Options& options, long first, long frames)
     return "first=" + std::to_string(first) + " frames=" + std::to_string(frames) +
            " size=" + std::to_string(options.width) + "x" + std::to_string(options.height) +
            " fps=" + std::to_string(options.fps) + " x264-preset=" + options.x264Preset +
-            " crf=" + std::to_string(options.crf) + " exact-blur=" + (options.exactBlur ? "yes" : "no") +
+           " crf=" + std::to_string(options.crf) + " exact-blur=" + (options.exactBlur ? "yes" : "no") +
            " supersample=" + std::to_string(options.supersample) + " calm=" + (options.calm ? "yes" : "no");
 }
 
