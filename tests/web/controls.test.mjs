@@ -14,7 +14,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { serve, launch, open, stage, clickToPlay, browsers, psnr, readPng, flipRows, pageBytes,
-  repository, capture, showTable, grabFrames } from "./support.mjs";
+  repository, capture, showTable, grabFrames, fullScreenSettles } from "./support.mjs";
 
 const width = 640, height = 400, fps = 15;
 
@@ -135,8 +135,7 @@ for (const kind of browsers) {
     await page.click("#play-full");
     await stage(page, "playing");
     const inFullScreen = () => page.evaluate(() => document.fullscreenElement !== null);
-    const entered = await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000, polling: 50 })
-      .then(() => true, () => false);
+    const entered = await fullScreenSettles(page, true);
     if (!entered) {
       await page.close();
       return t.skip("the headless browser granted no full screen");
@@ -145,7 +144,7 @@ for (const kind of browsers) {
     // Firefox leaves full screen itself and hands the page nothing.
     await page.waitForFunction(() => VORNE.report.frames.length > 0, { timeout: 60000, polling: 50 });
     await page.keyboard.press("Escape");
-    await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000, polling: 50 });
+    assert.ok(await fullScreenSettles(page, false), "Escape leaves full screen");
     const drawn = await framesDrawn(page);
     await page.waitForFunction((n) => VORNE.report.frames.length > n, { timeout: 30000, polling: 50 }, drawn);
     assert.equal(await stateOf(page), "playing", "the show plays on");

@@ -4,7 +4,8 @@
 // checked in node; the page in each browser.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { serve, launch, open, stage, browsers, clickToPlay, pageBytes, readPngBuffer, spyFullScreen } from "./support.mjs";
+import { serve, launch, open, stage, browsers, clickToPlay, pageBytes, readPngBuffer, spyFullScreen,
+  fullScreenSettles, fullScreenStory } from "./support.mjs";
 import { pictureLayout, aspects, maxPixels, minWidth } from "../../web/page/layout.js";
 
 test("the layout fits the nearer designed proportions whole, centred, at the screen's pixels", () => {
@@ -183,19 +184,22 @@ for (const kind of browsers) {
     await page.click("#play-full");
     await stage(page, "playing");
     await page.waitForFunction(() => window.__requests.length === 1, { timeout: 10000, polling: 50 });
-    const entered = await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000, polling: 50 })
-      .then(() => true, () => false);
+    const entered = await fullScreenSettles(page, true);
     t.diagnostic(entered ? "full screen entered" : "the headless browser did not enter full screen");
+    // The browser leaves full screen in its own time; give it a generous deadline.
+    const leaves = async () => assert.ok(await fullScreenSettles(page, false),
+      `the browser leaves full screen: ${await fullScreenStory(page)}`);
     await page.keyboard.press("f");
     await page.waitForFunction(() => window.__requests.length === 2, { timeout: 10000, polling: 50 });
-    if (entered) await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000, polling: 50 });
+    if (entered) await leaves();
     // Out of full screen F asks for it again.
     await page.keyboard.press("f");
     await page.waitForFunction(() => window.__requests.length === 3, { timeout: 10000, polling: 50 });
     assert.deepEqual(await page.evaluate(() => window.__requests), entered ? ["enter", "exit", "enter"] : ["enter", "enter", "enter"]);
     if (entered) {
+      assert.ok(await fullScreenSettles(page, true), `the browser enters full screen again: ${await fullScreenStory(page)}`);
       await page.keyboard.press("f");
-      await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000, polling: 50 });
+      await leaves();
     }
     await page.evaluate(() => { window.__requests = []; });
     await page.mouse.click(320, 200, { count: 2 });

@@ -86,10 +86,14 @@ export async function open(browser, url, width = 1280, height = 800, beforeLoad 
 }
 
 // Keeps the page's requests for full screen and for leaving it, in order,
-// in window.__requests ("enter", "exit"); for open's `beforeLoad`.
+// in window.__requests ("enter", "exit"), and the browser's changes of
+// state in window.__changes ("in", "out"); for open's `beforeLoad`.
 export function spyFullScreen(page) {
   return page.evaluateOnNewDocument(() => {
     window.__requests = [];
+    window.__changes = [];
+    document.addEventListener("fullscreenchange",
+      () => window.__changes.push(document.fullscreenElement ? "in" : "out"));
     const request = Element.prototype.requestFullscreen;
     Element.prototype.requestFullscreen = function (...args) {
       window.__requests.push("enter");
@@ -102,6 +106,21 @@ export function spyFullScreen(page) {
     };
   });
 }
+
+// Waits up to `timeout` ms for the document to be in full screen (`wanted`
+// true) or out of it, then for two more animation frames, so that a key
+// pressed next meets a finished change of state and not one still under
+// way in the browser. Says whether the state was reached.
+export async function fullScreenSettles(page, wanted, timeout = 30000) {
+  return page.waitForFunction((w) => (document.fullscreenElement !== null) === w, { timeout, polling: 50 }, wanted)
+    .then(() => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))))
+    .then(() => true, () => false);
+}
+
+// What a full-screen test saw, for its failure message.
+export const fullScreenStory = (page) => page.evaluate(() =>
+  `requests ${JSON.stringify(window.__requests)}, changes ${JSON.stringify(window.__changes ?? [])}, ` +
+  `in full screen ${document.fullscreenElement !== null}`);
 
 // Keeps a copy of the drawing buffer of each frame the program draws
 // (RGBA, rows bottom-up) in window.__picture, with the frame's show time
