@@ -7,7 +7,7 @@
 // double tap asks for full screen; and no touch logs an error.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { serve, launch, open, stage, browsers, spyFullScreen } from "./support.mjs";
+import { serve, launch, open, stage, browsers, spyFullScreen, finger } from "./support.mjs";
 
 // Width, height and whether the screen is a phone's (touch, 3 device pixels
 // to a CSS pixel).
@@ -61,14 +61,19 @@ for (const kind of browsers) {
     await server?.close();
   });
 
-  // Plays on a phone's screen from its start screen, without music.
+  // Plays on a phone's screen from its start screen, without music, and
+  // gives the finger that taps it. Once the bar has hidden itself the
+  // first time, it stays until a tap hides it, so that on a slow machine its
+  // timer cannot hide it between two of the test's taps.
   const playOnPhone = async (width, height, beforeLoad = null) => {
     const opened = await open(touchBrowser, `${server.url}?nosound`, width, height, beforeLoad, 3, true);
+    const touch = finger(opened.page);
     await stage(opened.page, "ready");
-    await opened.page.tap("#play");
+    await touch.tapOn("#play");
     await stage(opened.page, "playing");
     await waitAway(opened.page, true);
-    return opened;
+    await opened.page.evaluate(() => { VORNE.controls.shownFor = 1e9; });
+    return { ...opened, touch };
   };
 
   test(`${kind}: the start screen shows the title, the warning and Play without scrolling`, async (t) => {
@@ -93,19 +98,19 @@ for (const kind of browsers) {
   });
 
   test(`${kind}: on a touch screen the seek bar takes a finger, and taps along it land where they are tapped`, async (t) => {
-    const { page, errors } = await playOnPhone(390, 844);
-    await page.touchscreen.tap(195, 300);
+    const { page, errors, touch } = await playOnPhone(390, 844);
+    await touch.tap(195, 300);
     await waitAway(page, false);
     const bar = await barOf(page);
     assert.ok(bar.height >= 32, `the bar takes ${bar.height} CSS px of height`);
     // Paused, so that each reading is the time the tap sought.
-    await page.tap("#pause");
+    await touch.tapOn("#pause");
     assert.equal(await page.evaluate(() => VORNE.clock.state), "paused");
     const y = bar.top + bar.height / 2;
     let near = 0, worst = 0;
     for (let k = 0; k < 20; k++) {
       const fraction = (k + 0.5) / 20;
-      await page.touchscreen.tap(bar.left + fraction * bar.width, y);
+      await touch.tap(bar.left + fraction * bar.width, y);
       const off = Math.abs((await page.evaluate(() => VORNE.audio.clock())) - fraction * 170);
       if (off <= 2) near++;
       worst = Math.max(worst, off);
@@ -114,7 +119,7 @@ for (const kind of browsers) {
     assert.ok(near >= 16, `${near} of 20 taps land within 2 s of where they were tapped`);
     // A tap on a mark takes its chapter's start.
     const mark = bar.marks[Math.floor(bar.marks.length / 2)];
-    await page.touchscreen.tap(bar.left + mark * bar.width, y);
+    await touch.tap(bar.left + mark * bar.width, y);
     const landed = await page.evaluate(() => VORNE.audio.clock());
     assert.ok(Math.abs(landed - mark * 170) < 0.02, `a tap on the mark at ${(mark * 170).toFixed(2)} s lands at ${landed}`);
     assert.deepEqual(errors, [], "no touch logs an error");
@@ -122,24 +127,27 @@ for (const kind of browsers) {
   });
 
   test(`${kind}: a tap on the picture shows or hides the controls, after a seek too; a double tap asks for full screen`, async () => {
-    const { page, errors } = await playOnPhone(844, 390, spyFullScreen);
+    const { page, errors, touch } = await playOnPhone(844, 390, spyFullScreen);
     // Taps far enough apart not to make a double tap.
     let spot = 0;
-    const tapPicture = () => page.touchscreen.tap(spot++ % 2 ? 200 : 422, 150);
+    const tapPicture = () => touch.tap(spot++ % 2 ? 200 : 422, 150);
     await tapPicture();
     assert.equal(await controlsAway(page), false, "a tap shows the controls");
     await tapPicture();
     assert.equal(await controlsAway(page), true, "another hides them");
     await tapPicture();
     const bar = await barOf(page);
-    await page.touchscreen.tap(bar.left + bar.width * 0.3, bar.top + bar.height / 2);
-    assert.ok(Math.abs((await page.evaluate(() => VORNE.audio.clock())) - 51) < 1, "the tap on the bar seeks");
+    // The show plays on after the seek, for as long as the reading takes.
+    const tapped = Date.now();
+    await touch.tap(bar.left + bar.width * 0.3, bar.top + bar.height / 2);
+    const clock = await page.evaluate(() => VORNE.audio.clock());
+    const since = (Date.now() - tapped) / 1000;
+    assert.ok(clock > 50 && clock < 52 + since, `the tap on the bar seeks to 51 s: the clock reads ${clock} s ${since} s later`);
     await tapPicture();
     assert.equal(await controlsAway(page), true, "after a seek a tap on the picture hides the controls");
     // Two taps in quick succession (away from the last one): full screen,
     // the controls as they were.
-    await page.touchscreen.tap(650, 250);
-    await page.touchscreen.tap(650, 250);
+    await touch.doubleTap(650, 250);
     await page.waitForFunction(() => window.__requests.length > 0, { timeout: 10000, polling: 50 });
     assert.deepEqual(await page.evaluate(() => window.__requests), ["enter"]);
     assert.equal(await controlsAway(page), true, "the controls as before the double tap");

@@ -85,6 +85,57 @@ export async function open(browser, url, width = 1280, height = 800, beforeLoad 
   return { page, errors };
 }
 
+// A finger on a touch screen whose taps carry the times the finger made
+// them, as a phone's hardware stamps them, however late a busy page takes
+// them in: the page tells a tap, a held press and a double tap apart by
+// those times, and a slow machine must not turn one into another.
+// tap(x, y) taps at CSS pixels x, y, held `hold` ms; doubleTap(x, y) taps
+// twice, `gap` ms apart; tapOn(selector) taps the middle of an element.
+// Chromium is given each touch's time stamp outright (and never one ahead
+// of the clock); Firefox is handed a whole gesture at once, which it plays
+// out by its own clock.
+export function finger(page, { hold = 40, gap = 120 } = {}) {
+  let cdp = null;
+  let next = 0;  // the earliest time (ms since the epoch) for the next touch
+  const at = async (ms) => {
+    const wait = ms - Date.now();
+    if (wait > 0) await new Promise((done) => setTimeout(done, wait));
+  };
+  const touches = async (x, y, count) => {
+    x = Math.round(x);
+    y = Math.round(y);
+    if (page.browser().protocol === "webDriverBiDi") {
+      const actions = [{ type: "pointerMove", x, y }];
+      for (let k = 0; k < count; k++) {
+        if (k > 0) actions.push({ type: "pause", duration: gap });
+        actions.push({ type: "pointerDown", button: 0 }, { type: "pause", duration: hold }, { type: "pointerUp", button: 0 });
+      }
+      await page.mainFrame().browsingContext.performActions(
+        [{ type: "pointer", id: "finger", parameters: { pointerType: "touch" }, actions }]);
+      return;
+    }
+    cdp ??= await page.createCDPSession();
+    let time = Math.max(Date.now(), next);
+    for (let k = 0; k < count; k++) {
+      if (k > 0) time += gap;
+      await at(time);
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }], timestamp: time / 1000 });
+      time += hold;
+      await at(time);
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [], timestamp: time / 1000 });
+    }
+    next = time + 1;
+  };
+  return {
+    tap: (x, y) => touches(x, y, 1),
+    doubleTap: (x, y) => touches(x, y, 2),
+    tapOn: async (selector) => {
+      const box = await page.$eval(selector, (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+      return touches(box[0] + box[2] / 2, box[1] + box[3] / 2, 1);
+    },
+  };
+}
+
 // Keeps the page's requests for full screen and for leaving it, in order,
 // in window.__requests ("enter", "exit"), and the browser's changes of
 // state in window.__changes ("in", "out"); for open's `beforeLoad`.

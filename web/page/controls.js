@@ -59,6 +59,7 @@ export class Controls {
     this.active = false;
     this.pausedByHiding = false;
     this.hideTimer = null;
+    this.shownFor = barShownFor;  // ms the bar stays after the pointer last moved
     this.dragging = false;
     this.touch = null;        // the touch on the picture under way: { id, x, y, time }
     this.lastTap = null;      // the last tap on the picture: { x, y, time }
@@ -262,7 +263,7 @@ export class Controls {
 
   hideBarSoon() {
     clearTimeout(this.hideTimer);
-    this.hideTimer = setTimeout(() => this.hideBar(), barShownFor);
+    this.hideTimer = setTimeout(() => this.hideBar(), this.shownFor);
   }
 
   // Show time under the pointer; near a chapter's mark, the start of the

@@ -459,6 +459,8 @@ window.VORNE = {
     clock: () => clock.read(),
     get source() { return clock.source; },
   },
+  // The controls (none for a still), for a test to look at.
+  get controls() { return controls; },
   frameDrawn: frameDrawn,
   stillDrawn: stillDrawn,
   exitMessageFollows: () => { exitMessageStart = output.length; },
