@@ -179,6 +179,36 @@ TEST(ToolArguments, EveryToolRejectsBadArgumentsWithStatus2AndItsUsage)
     }
 }
 
+// The message names what is wrong where the command line ends: an option
+// that does not exist is unknown, a known one has its value left off.
+TEST(ToolArguments, TheLastArgumentIsNamedAsUnknownOrAsMissingItsValue)
+{
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {VORNE_CAPTURE_BINARY, {"--bogus"}, "unknown option '--bogus'"},
+        {VORNE_CAPTURE_BINARY, {"--at", "1", "--out", "/tmp", "--bogus"}, "unknown option '--bogus'"},
+        {VORNE_CAPTURE_BINARY, {"--at", "1", "--out"}, "missing value after '--out'"},
+        {VORNE_CAPTURE_BINARY, {"--video", "out.mp4", "--join"}, "missing value after '--join'"},
+        {VORNE_PREVIEW_BINARY, {"--bogus"}, "unknown option '--bogus'"},
+        {VORNE_PREVIEW_BINARY, {"--fps"}, "--fps needs a value"},
+        {VORNE_SOAK_BINARY, {"--bogus"}, "unknown option '--bogus'"},
+        {VORNE_SOAK_BINARY, {"--fps", "30", "--bogus"}, "unknown option '--bogus'"},
+        {VORNE_SOAK_BINARY, {"--until"}, "missing value after '--until'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {c.program};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const ChildResult result = runProgram(VORNE_SOURCE_DIR, argv, {}, true);
+        const std::string program = std::string(c.program).substr(std::string(c.program).rfind('/') + 1);
+        EXPECT_EQ(result.status, 2) << program << "\n" << result.output;
+        EXPECT_EQ(result.output.rfind(program + ": " + c.message + "\n", 0), 0u) << result.output;
+    }
+}
+
 // The scripts a user runs: every script in scripts/.
 std::vector<std::string> scripts()
 {

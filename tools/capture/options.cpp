@@ -96,38 +96,43 @@ bool readFlag(const std::string& arg, Given& given)
     return true;
 }
 
-// Takes an option and its value; any other option is a usage error.
-void readValue(const std::string& arg, const std::string& value, Given& given)
+// Takes an option and its value (`next`, null where the command line ends
+// after the option); any other option, or a value left off, is a usage error.
+void readValue(const std::string& arg, const char* next, Given& given)
 {
     Options& options = given.options;
+    const auto value = [&]() -> std::string {
+        if (!next) usageError("missing value after '" + arg + "'");
+        return next;
+    };
     if (arg == "--size") {
-        values.size(value, given.width, given.height);
+        values.size(value(), given.width, given.height);
         given.sizeGiven = true;
     } else if (arg == "--fps") {
-        given.fps = values.integer(value, 1, 1000, "frame rate");
+        given.fps = values.integer(value(), 1, 1000, "frame rate");
         given.fpsGiven = true;
     } else if (arg == "--at") {
-        const std::vector<double> times = values.secondsList(value, latestTime);
+        const std::vector<double> times = values.secondsList(value(), latestTime);
         options.times.insert(options.times.end(), times.begin(), times.end());
     }
-    else if (arg == "--out") options.out = value;
-    else if (arg == "--sheet") options.sheet = value;
-    else if (arg == "--video") options.video = value;
-    else if (arg == "--raw-frames") options.rawCopy = value;
-    else if (arg == "--preset") given.preset = value, given.presetGiven = true;
+    else if (arg == "--out") options.out = value();
+    else if (arg == "--sheet") options.sheet = value();
+    else if (arg == "--video") options.video = value();
+    else if (arg == "--raw-frames") options.rawCopy = value();
+    else if (arg == "--preset") given.preset = value(), given.presetGiven = true;
     else if (arg == "--x264-preset") {
-        options.x264Preset = x264Presets[values.choice(value, x264Presets, "x264 preset")];
+        options.x264Preset = x264Presets[values.choice(value(), x264Presets, "x264 preset")];
         given.encodingGiven = true;
     } else if (arg == "--crf") {
-        options.crf = values.integer(value, 0, 51, "CRF");
+        options.crf = values.integer(value(), 0, 51, "CRF");
         given.encodingGiven = true;
     } else if (arg == "--supersample") {
-        options.supersample = values.integer(value, smallestSupersample, largestSupersample, "supersampling factor");
+        options.supersample = values.integer(value(), smallestSupersample, largestSupersample, "supersampling factor");
         given.supersampleGiven = true;
-    } else if (arg == "--join") options.joined.push_back(value);
-    else if (arg == "--print-parts") options.parts = values.integer(value, 1, 1000000, "number of parts");
-    else if (arg == "--from") options.from = values.seconds(value, latestTime), given.rangeGiven = true;
-    else if (arg == "--to") options.to = values.seconds(value, latestTime), given.rangeGiven = true;
+    } else if (arg == "--join") options.joined.push_back(value());
+    else if (arg == "--print-parts") options.parts = values.integer(value(), 1, 1000000, "number of parts");
+    else if (arg == "--from") options.from = values.seconds(value(), latestTime), given.rangeGiven = true;
+    else if (arg == "--to") options.to = values.seconds(value(), latestTime), given.rangeGiven = true;
     else usageError("unknown option '" + arg + "'");
 }
 
@@ -137,8 +142,8 @@ Given readArguments(int argc, char** argv)
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
         if (readFlag(arg, given)) continue;
-        if (i + 1 >= argc) usageError("missing value after '" + arg + "'");
-        readValue(arg, argv[++i], given);
+        readValue(arg, i + 1 < argc ? argv[i + 1] : nullptr, given);
+        i++;
     }
     return given;
 }

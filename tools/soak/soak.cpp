@@ -51,13 +51,18 @@ Options parseArguments(int argc, char** argv)
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         values.answerHelp(arg);
-        if (i + 1 >= argc) values.usageError("missing value after '" + arg + "'");
-        std::string value = argv[++i];
-        if (arg == "--size") values.size(value, o.width, o.height);
-        else if (arg == "--fps") o.fps = values.integer(value, 1, 1000, "frame rate");
-        else if (arg == "--until") o.until = values.seconds(value, latestTime);
-        else if (arg == "--passes") o.passes = values.integer(value, 1, 100, "number of passes");
-        else if (arg == "--at") o.at = values.secondsList(value, latestTime);
+        // Every option takes a value; one left off is named only once the
+        // option is known to exist.
+        const char* next = i + 1 < argc ? argv[++i] : nullptr;
+        const auto value = [&]() -> std::string {
+            if (!next) values.usageError("missing value after '" + arg + "'");
+            return next;
+        };
+        if (arg == "--size") values.size(value(), o.width, o.height);
+        else if (arg == "--fps") o.fps = values.integer(value(), 1, 1000, "frame rate");
+        else if (arg == "--until") o.until = values.seconds(value(), latestTime);
+        else if (arg == "--passes") o.passes = values.integer(value(), 1, 100, "number of passes");
+        else if (arg == "--at") o.at = values.secondsList(value(), latestTime);
         else values.usageError("unknown option '" + arg + "'");
     }
     return o;
